@@ -1,0 +1,4 @@
+// Placeholder until the link handler lands: installs nothing.
+(function () {
+  'use strict';
+})();
