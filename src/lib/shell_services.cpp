@@ -1,0 +1,26 @@
+#include "lib/shell_services.h"
+
+#include <cstdio>
+#include <string>
+
+#include "opener/open_url.h"
+
+namespace veltrano {
+
+ShellServices system_services() {
+  return ShellServices{
+      .write_error_line =
+          [](std::string_view line) {
+            std::string text(line);
+            text += '\n';
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            std::fflush(stderr);
+          },
+      .open_address = [](std::string_view address) -> std::expected<void, std::string> {
+        if (auto opened = opener::open_url(address); !opened) return std::unexpected(opened.error().message());
+        return {};
+      },
+  };
+}
+
+}  // namespace veltrano

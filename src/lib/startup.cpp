@@ -1,0 +1,101 @@
+#include "lib/startup.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "lib/main_window.h"
+#include "support/os_error.h"
+
+namespace veltrano {
+namespace {
+
+int run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> body) {
+  pthread_attr_t attr;
+  if (int err = pthread_attr_init(&attr); err != 0) return err;
+  int err = pthread_attr_setstacksize(&attr, stack_bytes);
+  pthread_t thread;
+  if (err == 0) {
+    err = pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+          pthread_setname_np(pthread_self(), "veltrano-start");
+          (*static_cast<std::function<void()>*>(arg))();
+          return nullptr;
+        },
+        &body);
+  }
+  pthread_attr_destroy(&attr);
+  if (err != 0) return err;
+  pthread_join(thread, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+ProcessSeam default_process_seam() {
+  return ProcessSeam{
+      .write_error_line =
+          [](std::string_view line) {
+            std::string text(line);
+            text += '\n';
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            std::fflush(stderr);
+          },
+      .exit_now =
+          [](int status) {
+            std::fflush(nullptr);
+            _exit(status);
+          },
+      .run_on_thread = run_on_thread_with_stack,
+  };
+}
+
+int run_shell(platform::Platform& platform, const ShellServices& services, const ProcessSeam& process,
+              const ContextBuilder& build) {
+  // The context is built on a thread of its own with a generous stack and
+  // joined at once; nothing else runs meanwhile.
+  std::optional<std::expected<ApplicationContext, std::string>> built;
+  if (int err = process.run_on_thread(startup_thread_stack_bytes, [&] { built = build(); }); err != 0) {
+    process.write_error_line(std::string(thread_failure_message) + ": " + support::os_error_text(err));
+    return startup_failure_status;
+  }
+  if (!built || !*built) {
+    process.write_error_line(std::string(diagnostic_prefix) + std::string(context_failure_message) + ": " +
+                             (built ? built->error() : std::string("no result")));
+    return startup_failure_status;
+  }
+  const ApplicationContext context = std::move(**built);
+
+  bool setup_ran = false;
+  platform::RunRequest request{
+      .context = &context,
+      .setup = [&](platform::Application& app) -> std::expected<void, std::string> {
+        // The platform reports the ready moment once; guard anyway, so that
+        // the main window can never be created twice.
+        if (setup_ran) return {};
+        setup_ran = true;
+        auto result = setup_main_window(app, context, services, WebViewExtras{});
+        if (!result) {
+          // Fatal: nothing else is handled and the exit sequence does not run.
+          process.write_error_line(std::string(setup_failure_message) + std::string(setup_hook_failure_message) +
+                                   result.error());
+          process.exit_now(setup_failure_status);
+        }
+        return result;
+      },
+      // Every application event is left to the platform's standard handling.
+      .on_event = [](platform::AppEvent) {},
+  };
+
+  auto status = platform.run(std::move(request));
+  if (!status) {
+    process.write_error_line(std::string(run_failure_message) + ": " + status.error());
+    return startup_failure_status;
+  }
+  return *status;
+}
+
+}  // namespace veltrano

@@ -1,0 +1,149 @@
+#include "platform/gtk/gtk_platform.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lib/context.h"
+#include "platform/gtk/glib_ptr.h"
+#include "platform/gtk/gtk_window.h"
+
+namespace veltrano::platform::gtk {
+
+struct GtkPlatform::State : Application {
+  GtkOptions options;
+  RunRequest request;
+  GtkApplication* app = nullptr;
+  WebKitWebContext* web_context = nullptr;
+  std::vector<std::unique_ptr<GtkWindowHost>> windows;
+  bool ready = false;
+  int exit_code = 0;
+
+  std::expected<void, std::string> create_window(WindowRequest window) override;
+  void exit(int code) override {
+    exit_code = code;
+    g_application_quit(G_APPLICATION(app));
+  }
+
+  void event(AppEvent e) {
+    if (request.on_event) request.on_event(e);
+  }
+  void window_destroyed(GtkWindowHost& host);
+  WebKitWebContext* make_web_context();
+  static void activate(GApplication*, gpointer self);
+};
+
+namespace {
+
+// Cookies and website data live in the XDG data and cache directories under
+// the program's name, and survive restarts.
+GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& options) {
+  const char* name = g_get_prgname();
+  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), name, nullptr));
+  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), name, nullptr));
+  GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
+                   "base-cache-directory", cache_dir.get(), nullptr)));
+  if (options.proxy) {
+    WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(options.proxy->c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    webkit_network_proxy_settings_free(proxy);
+  }
+  if (options.ignore_tls_errors) {
+    webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_IGNORE);
+  }
+  return manager;
+}
+
+}  // namespace
+
+WebKitWebContext* GtkPlatform::State::make_web_context() {
+  auto manager = persistent_data_manager(options);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr));
+  GCharPtr cookies(g_build_filename(webkit_website_data_manager_get_base_data_directory(manager.get()),
+                                    "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context), cookies.get(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  return context;
+}
+
+std::expected<void, std::string> GtkPlatform::State::create_window(WindowRequest window) {
+  const bool taken = std::any_of(windows.begin(), windows.end(),
+                                 [&](const auto& host) { return host->label() == window.window.label; });
+  if (taken) return std::unexpected("a window with label `" + window.window.label + "` already exists");
+  if (!web_context) web_context = make_web_context();
+  windows.push_back(std::make_unique<GtkWindowHost>(app, web_context, std::move(window), options,
+                                                    [this](GtkWindowHost& host) { window_destroyed(host); }));
+  windows.back()->load();
+  return {};
+}
+
+void GtkPlatform::State::window_destroyed(GtkWindowHost& host) {
+  event(AppEvent::window_destroyed);
+  auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& h) { return h.get() == &host; });
+  if (it != windows.end()) {
+    // Destroyed from inside its own signal: release it once the handler has
+    // returned.
+    GtkWindowHost* released = it->release();
+    windows.erase(it);
+    g_idle_add(
+        [](gpointer p) -> gboolean {
+          delete static_cast<GtkWindowHost*>(p);
+          return G_SOURCE_REMOVE;
+        },
+        released);
+  }
+  if (windows.empty()) {
+    // The last window is gone: the application ends with status 0.
+    event(AppEvent::exit_requested);
+    exit(0);
+  }
+}
+
+void GtkPlatform::State::activate(GApplication*, gpointer data) {
+  auto* self = static_cast<State*>(data);
+  // Later activations (none happen for a non-unique application) would be
+  // reopen requests; the shell never makes a second main window.
+  if (self->ready) {
+    self->event(AppEvent::reopen);
+    return;
+  }
+  self->ready = true;
+  // Hold the application while it has no window yet: the set-up step makes
+  // the first one.
+  self->event(AppEvent::ready);
+  if (self->request.setup) {
+    if (auto result = self->request.setup(*self); !result) self->exit(1);
+  }
+}
+
+GtkPlatform::GtkPlatform(GtkOptions options) : state_(std::make_unique<State>()) {
+  state_->options = std::move(options);
+}
+
+GtkPlatform::~GtkPlatform() {
+  state_->windows.clear();
+  if (state_->web_context) g_object_unref(state_->web_context);
+  if (state_->app) g_object_unref(state_->app);
+}
+
+std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
+  State& s = *state_;
+  s.request = std::move(request);
+  // The program name names the data and cache directories of the web view.
+  g_set_prgname(s.request.context ? s.request.context->package.package_name.c_str() : "veltrano-desktop");
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
+  // Every launch is its own process: no single-instance lock.
+  s.app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+  if (!s.app) return std::unexpected("cannot create the application");
+  g_signal_connect(s.app, "activate", G_CALLBACK(State::activate), &s);
+  // Arguments are never handed on: the shell has none of its own.
+  const int status = g_application_run(G_APPLICATION(s.app), 0, nullptr);
+  s.event(AppEvent::exit);
+  if (status != 0 && s.exit_code == 0) return status;
+  return s.exit_code;
+}
+
+}  // namespace veltrano::platform::gtk

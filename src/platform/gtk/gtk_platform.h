@@ -1,0 +1,43 @@
+#pragma once
+// The Linux platform layer: a GTK application main loop, GTK windows holding
+// WebKitGTK web views.
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/shell.h"
+
+namespace veltrano::platform::gtk {
+
+// Knobs for developer tools such as the page driver. The shell itself runs
+// with the defaults.
+struct GtkOptions {
+  // Load this HTML as if it had been served from the window's address,
+  // instead of fetching that address.
+  std::optional<std::string> initial_html;
+  // Route every request through this proxy (e.g. "http://127.0.0.1:8080").
+  std::optional<std::string> proxy;
+  // Accept any TLS certificate. For a local test server only: the shell
+  // itself never sets this.
+  bool ignore_tls_errors = false;
+  // Observers, called on the main thread after the shell's own handling.
+  std::function<void(const std::string& uri, bool allowed)> on_navigation;
+  std::function<void(const std::string& uri, PageLoadPhase)> on_page_load;
+  std::function<void(WebKitWebView*)> on_web_view_created;
+};
+
+class GtkPlatform final : public Platform {
+ public:
+  explicit GtkPlatform(GtkOptions options = {});
+  ~GtkPlatform() override;
+  std::expected<int, std::string> run(RunRequest request) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace veltrano::platform::gtk

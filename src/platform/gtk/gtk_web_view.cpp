@@ -1,0 +1,45 @@
+#include "platform/gtk/gtk_web_view.h"
+
+#include <memory>
+
+namespace veltrano::platform::gtk {
+
+GtkWebView::GtkWebView(WebKitWebView* view, std::string label)
+    : view_(view), label_(std::move(label)), main_thread_(std::this_thread::get_id()) {
+  g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+}
+
+GtkWebView::~GtkWebView() {
+  if (view_) g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+}
+
+void run_on_main_loop(std::function<void()> task) {
+  auto* boxed = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::expected<void, std::string> GtkWebView::evaluate_script(std::string_view source) {
+  if (std::this_thread::get_id() != main_thread_) {
+    // Only the main thread may look at the view; by the time it runs the
+    // task, this handle or the view may be gone, and then nothing happens.
+    run_on_main_loop([weak = weak_from_this(), text = std::string(source)] {
+      if (auto self = weak.lock(); self && self->view_) {
+        webkit_web_view_evaluate_javascript(self->view_, text.data(), static_cast<gssize>(text.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+      }
+    });
+    return {};
+  }
+  if (!view_) return std::unexpected("the web view is gone");
+  webkit_web_view_evaluate_javascript(view_, source.data(), static_cast<gssize>(source.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  return {};
+}
+
+}  // namespace veltrano::platform::gtk

@@ -1,0 +1,34 @@
+#pragma once
+// The neutral WebView handle over one WebKitGTK view. The handle outlives
+// the view safely: once the view is gone every call fails.
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/shell.h"
+
+namespace veltrano::platform::gtk {
+
+class GtkWebView final : public WebView, public std::enable_shared_from_this<GtkWebView> {
+ public:
+  GtkWebView(WebKitWebView* view, std::string label);
+  ~GtkWebView() override;
+  std::string_view label() const override { return label_; }
+  std::expected<void, std::string> evaluate_script(std::string_view source) override;
+
+  // Main thread only. Null once the view has been destroyed.
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  WebKitWebView* view_;  // weak, main thread only: cleared when the view is finalized
+  std::string label_;
+  std::thread::id main_thread_;
+};
+
+// Runs `task` on the main loop; callable from any thread.
+void run_on_main_loop(std::function<void()> task);
+
+}  // namespace veltrano::platform::gtk

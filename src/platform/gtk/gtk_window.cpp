@@ -1,0 +1,166 @@
+#include "platform/gtk/gtk_window.h"
+
+#include <cmath>
+
+#include "platform/gtk/gtk_bridge_transport.h"
+#include "platform/gtk/gtk_view_behaviour.h"
+
+namespace veltrano::platform::gtk {
+namespace {
+
+int points(double value) { return static_cast<int>(std::lround(value)); }
+
+void apply_window_settings(GtkWindow* window, const config::WindowConfig& c) {
+  // The title is set once; nothing ever connects it to the page's title.
+  gtk_window_set_title(window, c.title.c_str());
+  gtk_window_set_default_size(window, points(c.width), points(c.height));
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (c.min_width || c.min_height) {
+    geometry.min_width = points(c.min_width.value_or(0));
+    geometry.min_height = points(c.min_height.value_or(0));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (c.max_width || c.max_height) {
+    geometry.max_width = c.max_width ? points(*c.max_width) : G_MAXINT;
+    geometry.max_height = c.max_height ? points(*c.max_height) : G_MAXINT;
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  gtk_window_set_resizable(window, c.resizable);
+  gtk_window_set_decorated(window, c.decorations);
+  gtk_window_set_deletable(window, c.closable);
+  gtk_window_set_keep_above(window, c.always_on_top);
+  gtk_window_set_keep_below(window, c.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, c.skip_taskbar);
+  gtk_window_set_accept_focus(window, c.focusable);
+  gtk_window_set_focus_on_map(window, c.focus);
+  if (c.visible_on_all_workspaces) gtk_window_stick(window);
+  if (c.x && c.y) {
+    gtk_window_move(window, points(*c.x), points(*c.y));
+  } else if (c.center) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+  if (c.maximized) gtk_window_maximize(window);
+  if (c.fullscreen) gtk_window_fullscreen(window);
+}
+
+void apply_web_view_settings(WebKitWebView* view, const config::WindowConfig& c) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, c.devtools.value_or(false));
+  webkit_settings_set_enable_javascript(settings, !c.javascript_disabled);
+  // Pop-ups never open a window of their own.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
+}
+
+}  // namespace
+
+GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, WindowRequest request,
+                             const GtkOptions& options, std::function<void(GtkWindowHost&)> on_destroyed)
+    : request_(std::move(request)), options_(options), on_destroyed_(std::move(on_destroyed)) {
+  window_ = GTK_WINDOW(gtk_application_window_new(app));
+  apply_window_settings(window_, request_.window);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& script : request_.init_scripts) {
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.source.c_str(),
+        script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                       content, nullptr));
+  g_object_unref(content);
+  apply_web_view_settings(view_, request_.window);
+  handle_ = std::make_shared<GtkWebView>(view_, request_.window.label);
+
+  // Hooks are attached before the first load so they see every navigation.
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
+  install_view_behaviour(view_, window_);
+  install_bridge_transport(*this, context);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(destroyed), this);
+  if (options_.on_web_view_created) options_.on_web_view_created(view_);
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (request_.window.visible) gtk_window_present(window_);
+}
+
+GtkWindowHost::~GtkWindowHost() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+}
+
+void GtkWindowHost::load() {
+  if (options_.initial_html) {
+    webkit_web_view_load_html(view_, options_.initial_html->c_str(), request_.window.url.c_str());
+  } else {
+    webkit_web_view_load_uri(view_, request_.window.url.c_str());
+  }
+}
+
+gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer data) {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      // Every frame's navigations and each server redirect come through here.
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      bool allowed = true;
+      if (uri) {
+        // An address that does not parse is let through without asking.
+        if (auto parsed = url::parse(uri); parsed && self->request_.navigation_hook) {
+          allowed = self->request_.navigation_hook(*parsed);
+        }
+      }
+      if (self->options_.on_navigation) self->options_.on_navigation(uri ? uri : "", allowed);
+      if (allowed) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void GtkWindowHost::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  PageLoadPhase phase;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    phase = PageLoadPhase::started;
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    phase = PageLoadPhase::finished;
+  } else {
+    return;
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri) return;
+  auto parsed = url::parse(uri);
+  if (!parsed) return;
+  if (self->request_.page_load_hook) self->request_.page_load_hook(*self->handle_, PageLoad{*parsed, phase});
+  if (self->options_.on_page_load) self->options_.on_page_load(uri, phase);
+}
+
+void GtkWindowHost::destroyed(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  if (self->on_destroyed_) self->on_destroyed_(*self);
+}
+
+}  // namespace veltrano::platform::gtk

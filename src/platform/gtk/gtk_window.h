@@ -1,0 +1,47 @@
+#pragma once
+// One top-level window holding one web view, made from a window request.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/gtk_web_view.h"
+#include "platform/shell.h"
+
+namespace veltrano::platform::gtk {
+
+class GtkWindowHost {
+ public:
+  // `on_destroyed` runs once the toplevel is gone.
+  GtkWindowHost(GtkApplication* app, WebKitWebContext* context, WindowRequest request, const GtkOptions& options,
+                std::function<void(GtkWindowHost&)> on_destroyed);
+  ~GtkWindowHost();
+  GtkWindowHost(const GtkWindowHost&) = delete;
+  GtkWindowHost& operator=(const GtkWindowHost&) = delete;
+
+  const std::string& label() const { return request_.window.label; }
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  const std::shared_ptr<GtkWebView>& handle() const { return handle_; }
+  const WindowRequest& request() const { return request_; }
+
+  // Starts the first load.
+  void load();
+
+ private:
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static void load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void destroyed(GtkWidget*, gpointer self);
+
+  WindowRequest request_;
+  const GtkOptions& options_;
+  std::function<void(GtkWindowHost&)> on_destroyed_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::shared_ptr<GtkWebView> handle_;
+};
+
+}  // namespace veltrano::platform::gtk

@@ -1,0 +1,44 @@
+#include "platform/testing/fake_platform.h"
+
+#include <algorithm>
+
+#include "lib/context.h"
+
+namespace veltrano::platform::testing {
+
+std::expected<void, std::string> FakeWebView::evaluate_script(std::string_view source) {
+  if (fail_with) return std::unexpected(*fail_with);
+  evaluated.emplace_back(source);
+  return {};
+}
+
+std::expected<void, std::string> FakeApplication::create_window(WindowRequest request) {
+  if (fail_create_with) return std::unexpected(*fail_create_with);
+  const bool taken = std::any_of(windows.begin(), windows.end(),
+                                 [&](const WindowRequest& w) { return w.window.label == request.window.label; });
+  if (taken) return std::unexpected("a window with label `" + request.window.label + "` already exists");
+  windows.push_back(std::move(request));
+  return {};
+}
+
+std::expected<int, std::string> FakePlatform::run(RunRequest request) {
+  ++runs;
+  journal.push_back("run");
+  if (run_error) return std::unexpected(*run_error);
+  // Windows marked for creation by the platform itself come first.
+  if (request.context) {
+    for (const auto& entry : request.context->config.windows) {
+      if (entry.create) (void)app.create_window(WindowRequest{.window = entry});
+    }
+  }
+  for (int i = 0; i < (ready_twice ? 2 : 1); ++i) {
+    journal.push_back("ready");
+    if (request.on_event) request.on_event(AppEvent::ready);
+    auto result = request.setup(app);
+    journal.push_back(result ? "setup ok" : "setup failed: " + result.error());
+    if (!result) return 1;
+  }
+  return app.exit_code.value_or(exit_code);
+}
+
+}  // namespace veltrano::platform::testing

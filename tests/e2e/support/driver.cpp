@@ -1,0 +1,70 @@
+#include "e2e/support/driver.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrano::e2e {
+
+std::filesystem::path build_path(const std::string& relative) {
+  return std::filesystem::path(VELTRANO_BUILD_DIR) / relative;
+}
+std::filesystem::path driver_path() { return build_path("tools/drive/veltrano-drive"); }
+std::filesystem::path shell_path() { return build_path("src/app/veltrano_desktop"); }
+
+std::vector<nlohmann::json> DriveResult::of(const std::string& kind) const {
+  std::vector<nlohmann::json> found;
+  for (const auto& e : events) {
+    if (e.value("event", "") == kind) found.push_back(e);
+  }
+  return found;
+}
+
+nlohmann::json DriveResult::result() const {
+  auto results = of("result");
+  if (results.size() != 1) {
+    ADD_FAILURE() << "expected one result event, got:\n" << dump();
+    return nullptr;
+  }
+  return results[0]["value"];
+}
+
+std::string DriveResult::dump() const {
+  std::string text;
+  for (const auto& e : events) text += e.dump() + "\n";
+  if (!error_output.empty()) text += "standard error:\n" + error_output;
+  return text;
+}
+
+DriveResult drive(const DriveRequest& request) {
+  TempDir files;
+  std::optional<TempDir> own_home;
+  std::filesystem::path home = request.home ? *request.home : own_home.emplace().path();
+
+  std::vector<std::string> argv{driver_path().string(), "--url", request.url, "--timeout",
+                                std::to_string(request.timeout_seconds)};
+  if (request.page) argv.insert(argv.end(), {"--page", files.write("page.html", *request.page).string()});
+  if (request.script) argv.insert(argv.end(), {"--script", files.write("script.js", *request.script).string()});
+  if (request.serve) argv.insert(argv.end(), {"--serve", request.serve->string()});
+  argv.insert(argv.end(), request.extra_args.begin(), request.extra_args.end());
+
+  Process driver(argv, clean_home_environment(home));
+  DriveResult result;
+  const auto limit = std::chrono::seconds(request.timeout_seconds + 15);
+  while (auto line = driver.read_line(limit)) {
+    auto event = nlohmann::json::parse(*line, nullptr, false);
+    if (event.is_discarded()) {
+      ADD_FAILURE() << "not a JSON line: " << *line;
+      continue;
+    }
+    result.events.push_back(event);
+  }
+  result.status = driver.wait(limit).value_or(-1);
+  result.error_output = driver.error_output();
+  auto exits = result.of("exit");
+  EXPECT_FALSE(exits.empty()) << "the driver printed no exit event:\n" << result.dump();
+  if (!result.events.empty()) {
+    EXPECT_EQ(result.events.back().value("event", ""), "exit") << result.dump();
+  }
+  return result;
+}
+
+}  // namespace veltrano::e2e

@@ -1,0 +1,41 @@
+#pragma once
+// Runs the page driver on a page and collects the events it prints.
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/support/process.h"
+
+namespace veltrano::e2e {
+
+std::filesystem::path build_path(const std::string& relative);  // below the build directory
+std::filesystem::path driver_path();
+std::filesystem::path shell_path();
+
+struct DriveRequest {
+  std::string url = "https://veltrano.com/app";
+  std::optional<std::string> page;    // HTML shown at url
+  std::optional<std::string> script;  // async function body run after the first load
+  std::optional<std::filesystem::path> serve;
+  std::optional<std::filesystem::path> home;  // a fresh one when absent
+  std::vector<std::string> extra_args;
+  int timeout_seconds = 30;
+};
+
+struct DriveResult {
+  std::vector<nlohmann::json> events;
+  int status = -1;
+  std::string error_output;
+
+  std::vector<nlohmann::json> of(const std::string& kind) const;
+  // The value of the result event; fails the test when there is none.
+  nlohmann::json result() const;
+  std::string dump() const;  // every event, for failure messages
+};
+
+DriveResult drive(const DriveRequest& request);
+
+}  // namespace veltrano::e2e

@@ -1,0 +1,63 @@
+#include "e2e/support/x11.h"
+
+#include <regex>
+
+#include "e2e/support/process.h"
+
+namespace veltrano::e2e {
+namespace {
+
+std::string trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+int match_int(const std::string& text, const std::string& pattern, int group = 1) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(pattern))) return -1;
+  return std::stoi(m[group].str());
+}
+
+}  // namespace
+
+std::optional<std::string> find_window(pid_t pid, int timeout_seconds) {
+  // xdotool waits for the window itself (--sync); the timeout bounds it.
+  auto out = run_command({"/usr/bin/timeout", std::to_string(timeout_seconds), "/usr/bin/xdotool", "search", "--sync",
+                          "--onlyvisible", "--pid", std::to_string(pid)});
+  auto id = trim(out);
+  if (auto nl = id.find('\n'); nl != std::string::npos) id = id.substr(0, nl);
+  if (id.empty()) return std::nullopt;
+  return id;
+}
+
+std::string window_name(const std::string& id) {
+  return trim(run_command({"/usr/bin/xdotool", "getwindowname", id}));
+}
+
+Geometry window_geometry(const std::string& id) {
+  auto out = run_command({"/usr/bin/xwininfo", "-id", id});
+  return Geometry{match_int(out, "Absolute upper-left X: +(-?\\d+)"), match_int(out, "Absolute upper-left Y: +(-?\\d+)"),
+                  match_int(out, "Width: (\\d+)"), match_int(out, "Height: (\\d+)")};
+}
+
+Geometry screen_geometry() {
+  auto out = run_command({"/usr/bin/xwininfo", "-root"});
+  return Geometry{0, 0, match_int(out, "Width: (\\d+)"), match_int(out, "Height: (\\d+)")};
+}
+
+std::string window_property(const std::string& id, const std::string& property) {
+  return run_command({"/usr/bin/xprop", "-id", id, property});
+}
+
+void resize_window(const std::string& id, int width, int height) {
+  run_command({"/usr/bin/xdotool", "windowsize", id, std::to_string(width), std::to_string(height)});
+}
+
+void close_window(const std::string& id) { run_command({"/usr/bin/wmctrl", "-i", "-c", id}); }
+
+void send_keys(const std::string& id, const std::string& keys) {
+  run_command({"/usr/bin/xdotool", "windowactivate", "--sync", id});
+  run_command({"/usr/bin/xdotool", "key", "--clearmodifiers", "--window", id, keys});
+}
+
+}  // namespace veltrano::e2e

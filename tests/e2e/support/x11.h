@@ -1,0 +1,24 @@
+#pragma once
+// Looks at windows on the test display through the standard X tools.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace veltrano::e2e {
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Waits until a visible window of process `pid` exists; its id, or nothing.
+std::optional<std::string> find_window(pid_t pid, int timeout_seconds = 20);
+std::string window_name(const std::string& id);
+Geometry window_geometry(const std::string& id);  // inner size, root position
+Geometry screen_geometry();
+std::string window_property(const std::string& id, const std::string& property);
+void resize_window(const std::string& id, int width, int height);
+void close_window(const std::string& id);  // as its close button does
+void send_keys(const std::string& id, const std::string& keys);
+
+}  // namespace veltrano::e2e
