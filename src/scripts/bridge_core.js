@@ -1,0 +1,126 @@
+// The bridge object's functions: the dispatch pattern, the callback
+// registry, invoke, and the event dispatch function.
+(function () {
+  'use strict';
+  var internals = window.__SHELL_INTERNALS__;
+  var randomValues = window.crypto.getRandomValues.bind(window.crypto);
+
+  function define(target, name, value) {
+    Object.defineProperty(target, name, { value: value });
+  }
+
+  function deepFreeze(object) {
+    Object.getOwnPropertyNames(object).forEach(function (name) {
+      var member = object[name];
+      if (member !== null && typeof member === 'object') deepFreeze(member);
+    });
+    return Object.freeze(object);
+  }
+
+  // The pattern picks how messages reach the native side; only direct
+  // dispatch exists.
+  define(internals, '__SHELL_PATTERN__', deepFreeze(__TEMPLATE_PATTERN__));
+
+  define(internals, 'ipc', Object.freeze(function (message) {
+    var pattern = internals.__SHELL_PATTERN__.pattern;
+    if (pattern === 'brownfield') {
+      internals.postMessage(message);
+    } else {
+      console.error('unknown bridge pattern "' + pattern + '": message dropped');
+    }
+  }));
+
+  define(internals, 'convertFileSrc', function (filePath, protocol) {
+    if (protocol === undefined) protocol = 'asset';
+    return protocol + '://localhost/' + encodeURIComponent(filePath);
+  });
+
+  var callbacks = new Map();
+  define(internals, 'callbacks', callbacks);
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+  define(internals, 'unregisterCallback', unregisterCallback);
+
+  function transformCallback(callback, once) {
+    var id = randomValues(new Uint32Array(1))[0];
+    callbacks.set(id, function (data) {
+      if (once) unregisterCallback(id);
+      return callback && callback(data);
+    });
+    return id;
+  }
+  define(internals, 'transformCallback', transformCallback);
+
+  define(internals, 'runCallback', function (id, data) {
+    var callback = callbacks.get(id);
+    if (callback) {
+      callback(data);
+    } else {
+      console.warn("Couldn't find callback id " + id + '. This happens when the page is reloaded while a native ' +
+                   'operation is still pending; the result is dropped.');
+    }
+  });
+
+  // Calls made before `ipc` exists wait here; a 50 ms poll sends them, in
+  // order, once it does.
+  var queue = [];
+  var polling = false;
+
+  function send(message) {
+    if (internals.ipc) {
+      internals.ipc(message);
+      return;
+    }
+    queue.push(message);
+    if (polling) return;
+    polling = true;
+    var timer = setInterval(function () {
+      if (!internals.ipc) return;
+      clearInterval(timer);
+      polling = false;
+      var waiting = queue;
+      queue = [];
+      waiting.forEach(function (queued) {
+        internals.ipc(queued);
+      });
+    }, 50);
+  }
+
+  define(internals, 'invoke', function (cmd, payload, options) {
+    if (payload === undefined) payload = {};
+    return new Promise(function (resolve, reject) {
+      var success = transformCallback(function (value) {
+        resolve(value);
+        unregisterCallback(failure);
+      }, true);
+      var failure = transformCallback(function (value) {
+        reject(value);
+        unregisterCallback(success);
+      }, true);
+      try {
+        send({ cmd: cmd, callback: success, error: failure, payload: payload, options: options });
+      } catch (thrown) {
+        // A payload that cannot be encoded never leaves the page.
+        unregisterCallback(success);
+        unregisterCallback(failure);
+        reject(thrown);
+      }
+    });
+  });
+
+  // Delivers an event to the listeners named by `ids`. The event commands
+  // that would fill the listener table are not granted, so it stays empty.
+  define(window, __TEMPLATE_EVENT_DISPATCH_NAME__, function (event, ids) {
+    var table = window[__TEMPLATE_EVENT_LISTENERS_NAME__];
+    var listeners = table && table[event.event];
+    if (!listeners) return;
+    ids.forEach(function (id) {
+      var listener = listeners[id];
+      if (!listener) return;
+      event.id = id;
+      internals.runCallback(listener.handlerId, event);
+    });
+  });
+})();

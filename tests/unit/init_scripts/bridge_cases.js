@@ -1,0 +1,432 @@
+// Behaviour of the bridge scripts, run in a bare script realm standing in
+// for a page: a global object as `window`, a recording fetch and
+// postMessage, and just enough of a document for the scripts to install.
+//
+// usage: node bridge_cases.js DIR
+//   DIR holds the filled scripts as 00.js, 01.js, ... in list order and the
+//   invoke key as key.txt. Prints one JSON line per case, then {"done":true}.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const vm = require('vm');
+
+const dir = process.argv[2];
+const KEY = fs.readFileSync(path.join(dir, 'key.txt'), 'utf8');
+const SCRIPTS = fs.readdirSync(dir)
+  .filter((name) => /^\d+\.js$/.test(name))
+  .sort()
+  .map((name) => fs.readFileSync(path.join(dir, name), 'utf8'));
+const FALLBACK_WARNING = 'IPC custom protocol failed, Shell will now use the postMessage interface instead';
+
+// Rejections a script leaves unhandled on purpose (as a page would see them
+// in its console) must not end the run.
+const unhandled = [];
+process.on('unhandledRejection', (reason) => unhandled.push(reason));
+
+function answer(body, headers) {
+  return new Response(body, { status: 200, headers: headers });
+}
+const ok = (json) => answer(JSON.stringify(json), { 'Content-Type': 'application/json', 'Shell-Response': 'ok' });
+
+// A fresh page: the scripts run in order in a realm of their own.
+// `before(window)` runs first, as nothing in a real page can.
+function page(before) {
+  const context = vm.createContext({});
+  const window = vm.runInContext('globalThis', context);
+  const page = {
+    window,
+    fetches: [],
+    posted: [],
+    warnings: [],
+    errors: [],
+    // How the next fetch answers: a function of the request.
+    respond: () => ok(null),
+  };
+  Object.assign(window, {
+    window,
+    crypto: globalThis.crypto,
+    Headers, Response, setInterval, clearInterval, setTimeout,
+    console: {
+      log() {},
+      warn: (...args) => page.warnings.push(args),
+      error: (...args) => page.errors.push(args),
+    },
+    fetch: async (url, init) => {
+      const request = { url, method: init.method, headers: new Headers(init.headers), body: init.body };
+      page.fetches.push(request);
+      return page.respond(request);
+    },
+    postMessage: (message, target) => page.posted.push({ message, target }),
+    addEventListener() {},
+    document: { addEventListener() {} },
+    HTMLElement: class {},
+  });
+  if (before) before(window);
+  SCRIPTS.forEach((source, i) => vm.runInContext(source, context, { filename: `script ${i}` }));
+  page.internals = window.__SHELL_INTERNALS__;
+  // Runs `fn` inside the page's realm, so Map, Uint8Array and friends are
+  // the page's own.
+  page.run = (fn, ...args) => vm.runInContext(`(${fn})`, context)(...args);
+  return page;
+}
+
+const settle = (promise) => promise.then((value) => ({ value }), (error) => ({ error }));
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+function same(actual, expected, what) {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  check(a === e, `${what}: got ${a}, expected ${e}`);
+}
+const bytes = (body) => Array.from(new Uint8Array(ArrayBuffer.isView(body) ? body.buffer : body));
+
+const cases = {
+  async 'payloads are encoded by kind'() {
+    const rows = [
+      // [payload built in the page, content type, body as sent]
+      ['undefined', 'application/json', '{}'],
+      ['null', 'application/json', 'null'],
+      ['({ a: 1, s: "x" })', 'application/json', '{"a":1,"s":"x"}'],
+      ['new Map([["k", 1]])', 'application/json', '{"k":1}'],
+      ['({ m: new Map([["b", new Uint8Array([1, 2])]]), buf: new Uint8Array([3, 4]).buffer })', 'application/json',
+       '{"m":{"b":[1,2]},"buf":[3,4]}'],
+      ['({ outer: { __SHELL_TO_IPC_KEY__() { return "hooked"; } } })', 'application/json', '{"outer":"hooked"}'],
+      ['new Uint8Array([5, 6]).buffer', 'application/octet-stream', [5, 6]],
+      ['new Uint8Array([7, 8])', 'application/octet-stream', [7, 8]],
+      ['new DataView(new Uint8Array([9]).buffer)', 'application/octet-stream', [9]],
+      ['[1, 2, 255]', 'application/octet-stream', [1, 2, 255]],
+      ['["a", "b"]', 'application/octet-stream', [0, 0]],
+    ];
+    for (const [source, type, body] of rows) {
+      const p = page();
+      await p.run(`function () { return window.__SHELL_INTERNALS__.invoke('plugin:x|y', ${source}); }`);
+      const sent = p.fetches[0];
+      same(sent.headers.get('content-type'), type, `content type of ${source}`);
+      same(typeof body === 'string' ? sent.body : bytes(sent.body), body, `body of ${source}`);
+    }
+  },
+
+  async 'a scheme request carries the ids and the key, whatever the caller put in its headers'() {
+    const p = page();
+    await p.internals.invoke('plugin:notification|notify', { title: 't' },
+      { headers: { 'Shell-Callback': '1', 'Shell-Invoke-Key': 'forged', 'X-Extra': 'kept' } });
+    const sent = p.fetches[0];
+    same(sent.url, 'ipc://localhost/plugin%3Anotification%7Cnotify', 'address');
+    same(sent.method, 'POST', 'method');
+    same(sent.headers.get('x-extra'), 'kept', 'caller header');
+    same(sent.headers.get('shell-invoke-key'), KEY, 'key');
+    const callback = sent.headers.get('shell-callback');
+    const error = sent.headers.get('shell-error');
+    check(/^\d+$/.test(callback) && /^\d+$/.test(error) && callback !== error, `ids ${callback} ${error}`);
+  },
+
+  async 'an answer settles the call by its Shell-Response header and content type'() {
+    const rows = [
+      // [Shell-Response, content type, body, settles with]
+      ['ok', 'application/json', '{"a":[1]}', { value: { a: [1] } }],
+      ['error', 'application/json', '"Command plugin:foo|bar not allowed by ACL"',
+       { error: 'Command plugin:foo|bar not allowed by ACL' }],
+      [null, 'application/json', '"no header"', { error: 'no header' }],
+      ['OK', 'application/json', '1', { error: 1 }],
+      ['ok', 'text/plain', 'plain text', { value: 'plain text' }],
+      ['error', 'text/plain', 'missing Origin header', { error: 'missing Origin header' }],
+      ['ok', 'application/json, text/plain', '[2]', { value: [2] }],
+      ['ok', 'application/octet-stream', 'AB', { value: [65, 66] }],
+    ];
+    for (const [verdict, type, body, expected] of rows) {
+      const p = page();
+      p.respond = () => answer(body, Object.assign({ 'Content-Type': type }, verdict ? { 'Shell-Response': verdict } : {}));
+      const outcome = await settle(p.internals.invoke('cmd'));
+      if ('value' in outcome && outcome.value instanceof ArrayBuffer) outcome.value = bytes(outcome.value);
+      same(outcome, expected, `answer ${verdict} ${type} ${body}`);
+      same(p.internals.callbacks.size, 0, 'callbacks left after settling');
+      same(p.posted.length + p.warnings.length, 0, 'fall-back used');
+    }
+  },
+
+  async 'a network failure switches the document to post-message for good'() {
+    const p = page();
+    const failure = new TypeError('Load failed');
+    p.respond = () => { throw failure; };
+    const first = p.internals.invoke('plugin:notification|notify', { title: 'hi' }, { headers: { A: 'b' } });
+    await tick();
+    same(p.warnings.length, 1, 'warnings');
+    check(p.warnings[0][0] === FALLBACK_WARNING && p.warnings[0][1] === failure, `warning ${p.warnings[0]}`);
+    same(p.posted.length, 1, 'posted');
+    same(p.posted[0].target, '*', 'target origin');
+    const sent = JSON.parse(p.posted[0].message.__VELTRANO_IPC__);
+    same(Object.keys(sent), ['cmd', 'callback', 'error', 'options', 'payload', '__SHELL_INVOKE_KEY__'], 'members');
+    same([sent.cmd, sent.payload, sent.options, sent.__SHELL_INVOKE_KEY__],
+      ['plugin:notification|notify', { title: 'hi' }, { headers: { A: 'b' }, customProtocolIpcBlocked: true }, KEY],
+      'message');
+    same(String(sent.callback), p.fetches[0].headers.get('shell-callback'), 'same call resent');
+    // The native side answers with a result script.
+    p.internals.runCallback(sent.callback, 'delivered');
+    same(await settle(first), { value: 'delivered' }, 'first call');
+
+    // Later calls never try the scheme again; byte payloads travel as arrays.
+    p.run(`function () { window.__SHELL_INTERNALS__.invoke('second', new Uint8Array([1, 2]).buffer); }`);
+    same(p.fetches.length, 1, 'fetches');
+    same(p.posted.length, 2, 'posted');
+    const second = JSON.parse(p.posted[1].message.__VELTRANO_IPC__);
+    same([second.cmd, second.payload, second.options], ['second', [1, 2], { customProtocolIpcBlocked: true }], 'second');
+    same(p.warnings.length, 1, 'warnings after the second call');
+
+    // A new document starts on the scheme again.
+    const fresh = page();
+    fresh.internals.invoke('third');
+    same([fresh.fetches.length, fresh.posted.length], [1, 0], 'fresh document');
+  },
+
+  async 'an unreadable answer body also falls back'() {
+    const p = page();
+    p.respond = () => answer('{not json', { 'Content-Type': 'application/json', 'Shell-Response': 'ok' });
+    p.internals.invoke('cmd');
+    await tick();
+    await tick();
+    same(p.warnings.length, 1, 'warnings');
+    same(p.warnings[0][0], FALLBACK_WARNING, 'warning text');
+    same(p.posted.length, 1, 'posted');
+  },
+
+  async 'a callback that throws does not send the call again'() {
+    const p = page();
+    const id = p.internals.transformCallback(() => { throw new Error('handler broke'); }, true);
+    p.internals.ipc({ cmd: 'cmd', callback: id, error: id, payload: {} });
+    await tick();
+    await tick();
+    same([p.fetches.length, p.posted.length, p.warnings.length], [1, 0, 0], 'fetches, posts, warnings');
+  },
+
+  async 'the page replacing fetch or postMessage does not reach the bridge'() {
+    const p = page();
+    const seen = [];
+    p.window.fetch = (...args) => { seen.push(args); throw new Error('page fetch'); };
+    p.window.postMessage = (...args) => seen.push(args);
+    same(await settle(p.internals.invoke('cmd')), { value: null }, 'call');
+    p.window.ipc.postMessage('direct');
+    same(seen.length, 0, 'calls seen by the page');
+    same(p.posted.map((m) => m.message), [{ __VELTRANO_IPC__: 'direct' }], 'posted');
+  },
+
+  async 'callbacks: once, kept, returned values and unknown ids'() {
+    const p = page();
+    const got = [];
+    const once = p.internals.transformCallback((v) => { got.push(['once', v]); return 'r'; }, true);
+    const kept = p.internals.transformCallback((v) => got.push(['kept', v]), false);
+    const bare = p.internals.transformCallback(undefined, false);
+    same(p.internals.callbacks.get(once)(1), 'r', 'returned value');
+    p.internals.runCallback(once, 2);
+    p.internals.runCallback(kept, 3);
+    p.internals.runCallback(kept, 4);
+    p.internals.runCallback(bare, 5);
+    same(got, [['once', 1], ['kept', 3], ['kept', 4]], 'calls');
+    check(Number.isInteger(once) && once >= 0 && once <= 0xffffffff, `id ${once}`);
+    same(p.warnings.length, 1, 'warnings');
+    check(p.warnings[0][0].startsWith(`Couldn't find callback id ${once}`), `warning ${p.warnings[0][0]}`);
+    check(/reload/.test(p.warnings[0][0]), 'the warning points to a reload');
+    p.internals.unregisterCallback(kept);
+    same(p.internals.callbacks.has(kept), false, 'unregistered');
+  },
+
+  async 'convertFileSrc'() {
+    const p = page();
+    const rows = [
+      [['/a b/ü.png'], 'asset://localhost/%2Fa%20b%2F%C3%BC.png'],
+      [['plugin:x|y', 'ipc'], 'ipc://localhost/plugin%3Ax%7Cy'],
+      [['f', 'https'], 'https://localhost/f'],
+    ];
+    for (const [args, expected] of rows) same(p.internals.convertFileSrc(...args), expected, `convertFileSrc(${args})`);
+    same(p.window.__SHELL__.core.convertFileSrc('x'), 'asset://localhost/x', 'core default protocol');
+  },
+
+  async 'installed globals cannot be replaced'() {
+    const p = page();
+    const w = p.window;
+    const i = p.internals;
+    const rows = [
+      [w, 'ipc'], [w, 'isShell'], [w, '__SHELL_INTERNALS__'], [w, '__SHELL_EVENT_PLUGIN_INTERNALS__'],
+      [w, '__internal_unstable_listeners_function_id__'], [i.plugins, 'path'],
+      ...['postMessage', 'metadata', '__SHELL_PATTERN__', 'ipc', 'convertFileSrc', 'transformCallback',
+        'unregisterCallback', 'runCallback', 'callbacks', 'invoke'].map((name) => [i, name]),
+    ];
+    for (const [object, name] of rows) {
+      same(Object.getOwnPropertyDescriptor(object, name) && Object.keys(Object.getOwnPropertyDescriptor(object, name)),
+        ['value', 'writable', 'enumerable', 'configurable'], `${name} is a data property`);
+      const { writable, enumerable, configurable } = Object.getOwnPropertyDescriptor(object, name);
+      same([writable, enumerable, configurable], [false, false, false], `${name} flags`);
+    }
+    check(Object.isFrozen(w.ipc) && Object.isFrozen(i.ipc), 'window.ipc and ipc are frozen');
+    check(Object.isFrozen(i.__SHELL_PATTERN__), 'pattern frozen');
+    same(i.__SHELL_PATTERN__, { pattern: 'brownfield' }, 'pattern');
+    same(i.metadata, { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } }, 'metadata');
+    same([w.isShell, i.plugins.path], [true, { sep: '/', delimiter: ':' }], 'marker and path');
+    p.run(`function () { window.__SHELL_INTERNALS__ = {}; window.ipc = {}; window.isShell = false; }`);
+    check(w.__SHELL_INTERNALS__ === i && w.isShell === true, 'assignments ignored');
+    let threw = false;
+    try {
+      p.run(`function () { Object.defineProperty(window, '__SHELL_INTERNALS__', { value: {} }); }`);
+    } catch (_) {
+      threw = true;
+    }
+    check(threw, 'redefining throws');
+  },
+
+  async 'the key is not left on any page object'() {
+    const p = page();
+    const seen = new Set();
+    const holders = [];
+    const walk = (value, where) => {
+      if (value === KEY) holders.push(where);
+      if (value === null || (typeof value !== 'object' && typeof value !== 'function') || seen.has(value)) return;
+      seen.add(value);
+      for (const name of Reflect.ownKeys(value)) {
+        const descriptor = Object.getOwnPropertyDescriptor(value, name);
+        if ('value' in descriptor) walk(descriptor.value, `${where}.${String(name)}`);
+      }
+    };
+    walk(p.window, 'window');
+    same(holders, [], 'properties holding the key');
+  },
+
+  async 'an existing bridge object is kept'() {
+    const mine = { plugins: { own: 1 } };
+    const p = page((w) => { w.__SHELL_INTERNALS__ = mine; });
+    check(p.internals === mine && p.internals.plugins.own === 1, 'replaced');
+    check(typeof mine.invoke === 'function', 'not filled in');
+  },
+
+  async 'a payload that cannot be encoded rejects and leaves no callbacks'() {
+    const p = page();
+    const outcome = await settle(p.run(`function () { return window.__SHELL_INTERNALS__.invoke('cmd', { n: 1n }); }`));
+    check(outcome.error instanceof p.window.TypeError, `outcome ${outcome.error}`);
+    same([p.internals.callbacks.size, p.fetches.length], [0, 0], 'callbacks and fetches');
+  },
+
+  async 'event dispatch and unregistering go through the listener table'() {
+    const p = page();
+    const got = [];
+    const handler = p.internals.transformCallback((record) => got.push(record), false);
+    p.window.__internal_unstable_listeners_function_id__({ event: 'none', payload: 0 }, [1]);
+    p.window.__internal_unstable_listeners_object_id__ = { ping: { 7: { handlerId: handler } } };
+    p.window.__internal_unstable_listeners_function_id__({ event: 'ping', payload: 'p' }, [7, 8]);
+    same(got, [{ event: 'ping', payload: 'p', id: 7 }], 'delivered');
+    p.window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('ping', 8);
+    same(p.internals.callbacks.has(handler), true, 'unknown listener id');
+    p.window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('ping', 7);
+    same(p.internals.callbacks.has(handler), false, 'unregistered');
+    same(p.warnings.length, 0, 'warnings');
+  },
+
+  async 'a channel delivers in index order and closes at its end marker'() {
+    const rows = [
+      // [deliveries, messages seen, still registered]
+      [[[0, 'a'], [1, 'b']], ['a', 'b'], true],
+      [[[1, 'b'], [2, 'c'], [0, 'a']], ['a', 'b', 'c'], true],
+      [[[0, 'a'], ['end', 1]], ['a'], false],
+      [[['end', 2], [1, 'b']], [], true],
+      [[['end', 2], [1, 'b'], [0, 'a']], ['a', 'b'], false],
+      [[[0, 'a'], ['end', 3], [2, 'c']], ['a'], true],
+    ];
+    for (const [deliveries, expected, open] of rows) {
+      const p = page();
+      const seen = [];
+      const channel = new p.window.__SHELL__.core.Channel((m) => seen.push(m));
+      for (const [index, message] of deliveries) {
+        p.internals.runCallback(channel.id, index === 'end' ? { end: true, index: message } : { message, index });
+      }
+      same([seen, p.internals.callbacks.has(channel.id)], [expected, open], `deliveries ${JSON.stringify(deliveries)}`);
+    }
+  },
+
+  async 'a channel travels as its id, in JSON and in a payload'() {
+    const p = page();
+    const channel = new p.window.__SHELL__.core.Channel();
+    same(JSON.stringify(channel), JSON.stringify(`__CHANNEL__:${channel.id}`), 'toJSON');
+    same(channel.__SHELL_TO_IPC_KEY__(), `__CHANNEL__:${channel.id}`, 'hook');
+    await p.internals.invoke('cmd', { on: channel });
+    same(p.fetches[0].body, `{"on":"__CHANNEL__:${channel.id}"}`, 'payload');
+    p.internals.runCallback(channel.id, { message: 'no handler', index: 0 });
+  },
+
+  async 'plug-in listeners fall back to the camel-case command and unregister by channel'() {
+    const p = page();
+    const calls = [];
+    p.window.__SHELL__.mocks.mockIPC((cmd, args) => {
+      calls.push([cmd, JSON.parse(JSON.stringify(args))]);
+      if (cmd.endsWith('|register_listener')) throw 'Command register_listener not found';
+      return null;
+    });
+    const listener = await p.window.__SHELL__.core.addPluginListener('notification', 'actionPerformed', () => {});
+    const id = listener.channelId;
+    same(calls, [
+      ['plugin:notification|register_listener', { event: 'actionPerformed', handler: `__CHANNEL__:${id}` }],
+      ['plugin:notification|registerListener', { event: 'actionPerformed', handler: `__CHANNEL__:${id}` }],
+    ], 'register calls');
+    check(listener instanceof p.window.__SHELL__.core.PluginListener, 'a PluginListener');
+    await listener.unregister();
+    same(calls[2], ['plugin:notification|remove_listener', { event: 'actionPerformed', channelId: id }], 'unregister');
+    // When both registrations fail, the call rejects and the channel is dropped.
+    p.window.__SHELL__.mocks.mockIPC(() => { throw 'refused'; });
+    const before = p.internals.callbacks.size;
+    same(await settle(p.window.__SHELL__.core.addPluginListener('x', 'e', () => {})), { error: 'refused' }, 'both fail');
+    same(p.internals.callbacks.size, before, 'callbacks');
+    p.window.__SHELL__.mocks.clearMocks();
+    await p.window.__SHELL__.core.invoke('real');
+    same(p.fetches.map((f) => f.url), ['ipc://localhost/real'], 'real bridge after clearMocks');
+  },
+
+  async 'the global interface wraps commands by family'() {
+    const p = page();
+    const shell = p.window.__SHELL__;
+    same(Object.keys(shell).sort(), ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray',
+      'webview', 'webviewWindow', 'window'], 'namespaces');
+    same(p.window.__SHELL_IIFE__ === shell, true, 'global variable');
+    const rows = [
+      [() => shell.window.close(), 'plugin:window|close', '{}'],
+      [() => shell.app.getName(), 'plugin:app|name', '{}'],
+      [() => shell.path.join({ paths: ['a'] }), 'plugin:path|join', '{"paths":["a"]}'],
+      [() => shell.core.invoke('plugin:a|b'), 'plugin:a|b', '{}'],
+      [() => shell.core.checkPermissions('notification'), 'plugin:notification|check_permissions', '{}'],
+      [() => shell.core.requestPermissions('notification'), 'plugin:notification|request_permissions', '{}'],
+      [() => new shell.core.Resource(5).close(), 'plugin:resources|close', '{"rid":5}'],
+      [() => p.window.print(), 'plugin:webview|print', '{}'],
+    ];
+    for (const [call, command, body] of rows) {
+      const before = p.fetches.length;
+      await call();
+      same([decodeURIComponent(p.fetches[before].url), p.fetches[before].body], [`ipc://localhost/${command}`, body],
+        `call of ${command}`);
+    }
+    same([shell.core.isShell(), shell.core.SERIALIZE_TO_IPC_FN, new shell.core.Resource(3).rid],
+      [true, '__SHELL_TO_IPC_KEY__', 3], 'core values');
+    for (const family of Object.keys(shell)) {
+      if (family === 'core' || family === 'mocks') continue;
+      check(Object.keys(shell[family]).length > 0, `${family} has wrappers`);
+    }
+  },
+
+  async 'a transformed callback of the global interface is kept unless asked'() {
+    const p = page();
+    const id = p.window.__SHELL__.core.transformCallback(() => {});
+    p.internals.runCallback(id, 1);
+    same(p.internals.callbacks.has(id), true, 'kept by default');
+    const once = p.window.__SHELL__.core.transformCallback(() => {}, true);
+    p.internals.runCallback(once, 1);
+    same(p.internals.callbacks.has(once), false, 'dropped when once');
+  },
+};
+
+(async () => {
+  for (const [name, run] of Object.entries(cases)) {
+    try {
+      await run();
+      console.log(JSON.stringify({ name, ok: true }));
+    } catch (failure) {
+      console.log(JSON.stringify({ name, ok: false, message: String(failure && failure.stack || failure) }));
+    }
+  }
+  console.log(JSON.stringify({ done: true }));
+})();
