@@ -64,7 +64,7 @@ TEST(ShellWindow, ExtraArgumentsAreIgnored) {
 TEST(ShellWindow, TwoLaunchesAreTwoProcessesWithAWindowEach) {
   RunningShell first, second;
   ASSERT_FALSE(first.window.empty());
-  ASSERT_FALSE(second.window.empty());
+  ASSERT_FALSE(second.window.empty()) << second.process.error_output();
   EXPECT_NE(first.window, second.window);
   EXPECT_FALSE(first.process.wait(std::chrono::milliseconds(0)).has_value());
   EXPECT_FALSE(second.process.wait(std::chrono::milliseconds(0)).has_value());

@@ -1,5 +1,6 @@
 #include "e2e/support/x11.h"
 
+#include <chrono>
 #include <regex>
 
 #include "e2e/support/process.h"
@@ -21,13 +22,17 @@ int match_int(const std::string& text, const std::string& pattern, int group = 1
 }  // namespace
 
 std::optional<std::string> find_window(pid_t pid, int timeout_seconds) {
-  // xdotool waits for the window itself (--sync); the timeout bounds it.
-  auto out = run_command({"/usr/bin/timeout", std::to_string(timeout_seconds), "/usr/bin/xdotool", "search", "--sync",
-                          "--onlyvisible", "--pid", std::to_string(pid)});
-  auto id = trim(out);
-  if (auto nl = id.find('\n'); nl != std::string::npos) id = id.substr(0, nl);
-  if (id.empty()) return std::nullopt;
-  return id;
+  // xdotool gives up with an X error when a window it is looking at vanishes
+  // mid-search (toolkits make short-lived windows while starting), so ask
+  // again until the window is there or the deadline passes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto id = trim(run_command({"/usr/bin/timeout", "2", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible",
+                                "--pid", std::to_string(pid)}));
+    if (auto nl = id.find('\n'); nl != std::string::npos) id = id.substr(0, nl);
+    if (!id.empty()) return id;
+  }
+  return std::nullopt;
 }
 
 std::string window_name(const std::string& id) {
