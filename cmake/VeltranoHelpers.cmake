@@ -36,7 +36,8 @@ function(veltrano_test_folder name dir)
   target_compile_definitions(${name} PRIVATE
     VELTRANO_CONFORMANCE_DIR="${VELTRANO_CONFORMANCE_DIR}"
     VELTRANO_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    VELTRANO_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    VELTRANO_BUILD_DIR="${PROJECT_BINARY_DIR}"
+    VELTRANO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   veltrano_target_defaults(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)

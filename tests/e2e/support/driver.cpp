@@ -43,6 +43,9 @@ DriveResult drive(const DriveRequest& request) {
                                 std::to_string(request.timeout_seconds)};
   if (request.page) argv.insert(argv.end(), {"--page", files.write("page.html", *request.page).string()});
   if (request.script) argv.insert(argv.end(), {"--script", files.write("script.js", *request.script).string()});
+  for (const auto& kind : request.until) argv.insert(argv.end(), {"--until", kind});
+  if (request.then_script) argv.insert(argv.end(), {"--then-script", files.write("then.js", *request.then_script).string()});
+  if (request.after_load != 1) argv.insert(argv.end(), {"--after-load", std::to_string(request.after_load)});
   if (request.serve) argv.insert(argv.end(), {"--serve", request.serve->string()});
   argv.insert(argv.end(), request.extra_args.begin(), request.extra_args.end());
 

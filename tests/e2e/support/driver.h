@@ -19,6 +19,9 @@ struct DriveRequest {
   std::string url = "https://veltrano.com/app";
   std::optional<std::string> page;    // HTML shown at url
   std::optional<std::string> script;  // async function body run after the first load
+  std::vector<std::string> until;           // event kinds to wait for after the script
+  std::optional<std::string> then_script;  // run once they were seen
+  int after_load = 1;                      // the script runs after this finished load
   std::optional<std::filesystem::path> serve;
   std::optional<std::filesystem::path> home;  // a fresh one when absent
   std::vector<std::string> extra_args;

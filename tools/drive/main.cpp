@@ -1,0 +1,285 @@
+// veltrano-drive: runs the real shell (configuration, hooks, page scripts,
+// bridge) on a local page as if it were served from a home-domain address,
+// and prints what the shell did, one JSON object a line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "home_server.h"
+#include "event_log.h"
+#include "lib/build_config.h"
+#include "lib/startup.h"
+#include "platform/gtk/gtk_platform.h"
+
+namespace veltrano::tools {
+namespace {
+
+constexpr const char* usage =
+    "usage: veltrano-drive --url URL [--page FILE] [--serve DIR] [--script FILE] [--timeout SECONDS]\n"
+    "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
+    "\n"
+    "  --url URL           the home-domain address the page believes it was loaded from\n"
+    "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
+    "  --serve DIR         answer every home-domain address from DIR (DIR/_redirects: PATH STATUS LOCATION)\n"
+    "  --script FILE       body of an async function run after the first finished load; its value is\n"
+    "                      printed and the driver ends\n"
+    "  --after-load N      run --script after the Nth finished load instead of the first\n"
+    "  --until EVENT       after the script, keep running until an event of this kind has been\n"
+    "                      printed (repeatable: each kind once)\n"
+    "  --then-script FILE  run this script once the --until events were seen, print its value, end\n"
+    "  --timeout SECONDS   end after this long (default: 30 with --script, otherwise never)\n"
+    "  --opener-fails MSG  the system opener reports MSG as its error instead of succeeding\n"
+    "\n"
+    "Events: load, navigation, open, stderr, result, error, exit (always last).\n";
+
+struct Arguments {
+  std::string url;
+  std::optional<std::string> page, serve, script, then_script, opener_error;
+  std::optional<unsigned> timeout;
+  unsigned after_load = 1;
+  std::set<std::string> until;
+};
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<Arguments> parse_arguments(int argc, char** argv) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string value = argv[++i];
+    if (flag == "--url") {
+      a.url = value;
+    } else if (flag == "--page") {
+      a.page = value;
+    } else if (flag == "--serve") {
+      a.serve = value;
+    } else if (flag == "--script") {
+      a.script = value;
+    } else if (flag == "--then-script") {
+      a.then_script = value;
+    } else if (flag == "--until") {
+      a.until.insert(value);
+    } else if (flag == "--after-load") {
+      try {
+        a.after_load = static_cast<unsigned>(std::stoul(value));
+      } catch (...) {
+        return std::nullopt;
+      }
+    } else if (flag == "--opener-fails") {
+      a.opener_error = value;
+    } else if (flag == "--timeout") {
+      try {
+        a.timeout = static_cast<unsigned>(std::stoul(value));
+      } catch (...) {
+        return std::nullopt;
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (a.url.empty() || (!a.page && !a.serve)) return std::nullopt;
+  if (a.script && !a.timeout) a.timeout = 30;
+  return a;
+}
+
+// Runs the scripts at their moments and ends the run after the last one.
+struct Driver {
+  EventLog log;
+  Arguments args;
+  std::string script_body, then_script_body;
+  unsigned finished_loads = 0;
+  bool script_started = false;
+  bool waiting = false;        // between the script's result and the --until events
+  std::set<std::string> seen;  // event kinds printed since the script started
+  WebKitWebView* view = nullptr;
+
+  void write(const nlohmann::json& event) {
+    log.write(event);
+    if (!script_started) return;
+    seen.insert(event.value("event", ""));
+    maybe_continue();
+  }
+
+  void maybe_continue() {
+    if (waiting && until_satisfied()) {
+      waiting = false;
+      // Not from inside the event's own handler: let it finish first.
+      g_idle_add(
+          [](gpointer self) -> gboolean {
+            static_cast<Driver*>(self)->run_then_script();
+            return G_SOURCE_REMOVE;
+          },
+          this);
+    }
+  }
+
+  bool until_satisfied() const {
+    for (const auto& kind : args.until) {
+      if (!seen.contains(kind)) return false;
+    }
+    return true;
+  }
+
+  static void evaluate(WebKitWebView* view, const std::string& body, Driver* self, bool last) {
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        last ? [](GObject* source, GAsyncResult* result, gpointer d) {
+          auto* driver = static_cast<Driver*>(d);
+          driver->print_result(WEBKIT_WEB_VIEW(source), result);
+          g_application_quit(g_application_get_default());
+        }
+             : [](GObject* source, GAsyncResult* result, gpointer d) {
+                 auto* driver = static_cast<Driver*>(d);
+                 driver->print_result(WEBKIT_WEB_VIEW(source), result);
+                 driver->waiting = true;
+                 driver->maybe_continue();
+               },
+        self);
+  }
+
+  void print_result(WebKitWebView* source, GAsyncResult* result) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(source, result, &error);
+    if (!value) {
+      write({{"event", "error"}, {"message", error ? error->message : "unknown error"}});
+      if (error) g_error_free(error);
+      return;
+    }
+    nlohmann::json printed = nullptr;
+    if (!jsc_value_is_undefined(value)) {
+      if (char* json = jsc_value_to_json(value, 0)) {
+        printed = nlohmann::json::parse(json, nullptr, false);
+        g_free(json);
+      }
+    }
+    write({{"event", "result"}, {"value", printed}});
+    g_object_unref(value);
+  }
+
+  void page_finished() {
+    if (script_started || !args.script || ++finished_loads < args.after_load || !view) return;
+    script_started = true;
+    const bool last = args.until.empty() && !args.then_script;
+    evaluate(view, script_body, this, last);
+  }
+
+  void run_then_script() {
+    if (!then_script_body.empty() && view) {
+      evaluate(view, then_script_body, this, true);
+    } else {
+      g_application_quit(g_application_get_default());
+    }
+  }
+};
+
+int drive(int argc, char** argv) {
+  auto parsed = parse_arguments(argc, argv);
+  if (!parsed) {
+    std::cerr << usage;
+    return 2;
+  }
+  Driver driver;
+  driver.args = *parsed;
+  Driver& log = driver;  // every event goes through the driver, which watches for --until
+
+  platform::gtk::GtkOptions options;
+  if (driver.args.page) {
+    auto html = read_file(*driver.args.page);
+    if (!html) {
+      std::cerr << "veltrano-drive: cannot read " << *driver.args.page << "\n";
+      return 2;
+    }
+    options.initial_html = std::move(*html);
+  }
+  for (auto [path, body] : {std::pair{&driver.args.script, &driver.script_body},
+                             std::pair{&driver.args.then_script, &driver.then_script_body}}) {
+    if (!*path) continue;
+    auto text = read_file(**path);
+    if (!text) {
+      std::cerr << "veltrano-drive: cannot read " << **path << "\n";
+      return 2;
+    }
+    *body = std::move(*text);
+  }
+  std::unique_ptr<HomeServer> server;
+  if (driver.args.serve) {
+    auto started = HomeServer::start({.root = *driver.args.serve, .home_domain = std::string(build::home_domain)});
+    if (!started) {
+      std::cerr << "veltrano-drive: " << started.error() << "\n";
+      return 2;
+    }
+    server = std::move(*started);
+    options.proxy = server->proxy_url();
+    // The local server's certificate is a throw-away one; only the driver
+    // accepts it.
+    options.ignore_tls_errors = true;
+  }
+
+  options.on_web_view_created = [&](WebKitWebView* created) { driver.view = created; };
+  options.on_navigation = [&](const std::string& uri, bool allowed) {
+    log.write({{"event", "navigation"}, {"url", uri}, {"allowed", allowed}});
+  };
+  options.on_page_load = [&](const std::string& uri, platform::PageLoadPhase phase) {
+    log.write({{"event", "load"},
+               {"phase", phase == platform::PageLoadPhase::started ? "started" : "finished"},
+               {"url", uri}});
+    if (phase == platform::PageLoadPhase::finished) driver.page_finished();
+  };
+
+  ShellServices services{
+      .write_error_line = [&](std::string_view line) { log.write({{"event", "stderr"}, {"line", line}}); },
+      .open_address = [&](std::string_view address) -> std::expected<void, std::string> {
+        log.write({{"event", "open"}, {"address", address}});
+        if (driver.args.opener_error) return std::unexpected(*driver.args.opener_error);
+        return {};
+      },
+  };
+  ProcessSeam process = default_process_seam();
+  process.write_error_line = services.write_error_line;
+  process.exit_now = [&](int status) {
+    log.write({{"event", "exit"}, {"status", status}});
+    std::fflush(nullptr);
+    _exit(status);
+  };
+
+  if (driver.args.timeout) {
+    g_timeout_add_seconds(
+        *driver.args.timeout,
+        [](gpointer self) -> gboolean {
+          auto* d = static_cast<Driver*>(self);
+          d->log.write({{"event", "error"}, {"message", "timed out after " + std::to_string(*d->args.timeout) + " s"}});
+          if (GApplication* app = g_application_get_default()) g_application_quit(app);
+          return G_SOURCE_REMOVE;
+        },
+        &driver);
+  }
+
+  // The page believes it lives at --url: the main window starts there.
+  ContextBuilder build = [&]() -> std::expected<ApplicationContext, std::string> {
+    auto config = config::application_config();
+    config.windows.at(0).url = driver.args.url;
+    return build_context(std::move(config), config::package_info());
+  };
+  platform::gtk::GtkPlatform platform(std::move(options));
+  const int status = run_shell(platform, services, process, build);
+  log.write({{"event", "exit"}, {"status", status}});
+  return status;
+}
+
+}  // namespace
+}  // namespace veltrano::tools
+
+int main(int argc, char** argv) { return veltrano::tools::drive(argc, argv); }
