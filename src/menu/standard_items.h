@@ -79,7 +79,7 @@ struct StandardItem {
 
 // clang-format off
 inline constexpr std::array standard_items{
-  //           action                    id                    stored title            key equivalent           macOS action                 on Linux                        Linux key  editing
+  //           action                      id                    stored title            key equivalent           macOS action                 on Linux                        Linux key  editing
   StandardItem{Action::about,              "about",              "About {name}",         "",                      "",                          LinuxRole::about_dialog,        "",        ""},
   StandardItem{Action::services,           "services",           "Services",             "",                      "",                          LinuxRole::not_applicable,      "",        ""},
   StandardItem{Action::hide,               "hide",               "Hide {name}",          "Command+H",             "hide:",                     LinuxRole::minimize_window,     "",        ""},
