@@ -1,0 +1,44 @@
+#include "notifications/freedesktop_notification.h"
+
+namespace veltrano::notifications {
+
+std::string escape_markup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+FreedesktopNotification freedesktop_notification(const PostedNotification& notification, std::string_view app_name,
+                                                 bool server_reads_body_markup) {
+  FreedesktopNotification out;
+  out.app_name = app_name;
+  out.summary = notification.title;
+  out.body = server_reads_body_markup ? escape_markup(notification.body) : notification.body;
+  // Only the default action: clicking the notification, no buttons.
+  out.actions = {std::string(default_action_key), ""};
+  switch (notification.sound.kind) {
+    case NotificationSound::Kind::none:
+      out.hints["suppress-sound"] = true;
+      break;
+    case NotificationSound::Kind::system_default:
+      out.hints["sound-name"] = std::string(default_sound_theme_name);
+      break;
+    case NotificationSound::Kind::named:
+      out.hints["sound-name"] = notification.sound.name;
+      break;
+  }
+  if (notification.application) out.hints["desktop-entry"] = *notification.application;
+  return out;
+}
+
+}  // namespace veltrano::notifications

@@ -1,0 +1,116 @@
+// The three implemented notification commands, from the bridge's argument
+// object to what reaches the centre.
+#include "notifications/notification_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "unit/notification_delivery/fake_centre.h"
+
+namespace veltrano::notifications {
+namespace {
+
+using nlohmann::json;
+using testing::FakeCentre;
+
+const ApplicationLookup installed = [](std::string_view) { return true; };
+
+// Runs one command against a fresh delivery and returns its answer with
+// everything the centre received once every delivery thread has ended.
+struct Outcome {
+  std::optional<CommandResult> answer;
+  std::vector<PostedNotification> posted;
+};
+
+Outcome run(std::string_view command, const json& arguments, std::string product_name = "Veltrano") {
+  FakeCentre centre(FakeCentre::Answer::confirm_at_once);
+  Outcome outcome;
+  {
+    NotificationDelivery delivery(centre, installed);
+    NotificationCommands commands(delivery, "com.veltrano.desktop", std::move(product_name));
+    outcome.answer = commands.run(command, arguments);
+  }  // joins the delivery threads
+  outcome.posted = centre.posted();
+  return outcome;
+}
+
+TEST(NotificationCommands, ExactlyThreeNamesAreImplemented) {
+  EXPECT_EQ(implemented_commands.size(), 3u);
+  for (const char* name : {"cancel", "show", "batch", "register_listener", "Notify", "notify ", "listChannels", ""}) {
+    const Outcome outcome = run(name, json::object());
+    EXPECT_FALSE(outcome.answer.has_value()) << name;
+    EXPECT_TRUE(outcome.posted.empty()) << name;
+  }
+}
+
+TEST(NotificationCommands, PermissionQuestionsAreAlwaysAnsweredGranted) {
+  for (const json& arguments : {json::object(), json::parse(R"({"anything": [1]})"), json(nullptr)}) {
+    EXPECT_EQ(run("request_permission", arguments).answer, CommandResult(json("granted")));
+    EXPECT_EQ(run("is_permission_granted", arguments).answer, CommandResult(json(true)));
+  }
+}
+
+TEST(NotificationCommands, NotifyAnswersNullAndShowsTheNotification) {
+  struct Case {
+    const char* options;
+    std::string title;
+    std::string body;
+    NotificationSound sound;
+  };
+  const Case cases[] = {
+      {R"({})", "Veltrano", "", {}},
+      {R"({"title": null, "body": "b"})", "Veltrano", "b", {}},
+      {R"({"title": "Hi", "body": "there", "icon": "x.png", "tag": "t"})", "Hi", "there", {}},
+      {R"({"title": "", "sound": "NSUserNotificationDefaultSoundName"})", "", "", {NotificationSound::Kind::system_default, ""}},
+      {R"({"silent": true, "schedule": {"at": {"date": "2030-01-01T00:00:00.000Z"}}})", "Veltrano", "", {}},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run("notify", json{{"options", json::parse(c.options)}});
+    EXPECT_EQ(outcome.answer, CommandResult(json(nullptr))) << c.options;
+    ASSERT_EQ(outcome.posted.size(), 1u) << c.options;
+    EXPECT_EQ(outcome.posted[0].title, c.title) << c.options;
+    EXPECT_EQ(outcome.posted[0].body, c.body) << c.options;
+    EXPECT_EQ(outcome.posted[0].sound, c.sound) << c.options;
+    EXPECT_EQ(outcome.posted[0].application, "com.veltrano.desktop") << c.options;
+  }
+}
+
+TEST(NotificationCommands, WithoutAProductNameAnUntitledNotificationHasAnEmptyTitle) {
+  const Outcome outcome = run("notify", json{{"options", json::object()}}, "");
+  ASSERT_EQ(outcome.posted.size(), 1u);
+  EXPECT_EQ(outcome.posted[0].title, "");
+}
+
+TEST(NotificationCommands, BadOptionsRejectTheCallAndShowNothing) {
+  struct Case {
+    json arguments;
+    std::string rejection;
+  };
+  const Case cases[] = {
+      {json::object(), "invalid args `options` for command `notify`: command notify missing required key options"},
+      {json{{"options", {{"silent", nullptr}}}},
+       "invalid args `options` for command `notify`: invalid type: null, expected a boolean"},
+      {json{{"options", {{"schedule", {{"every", {{"interval", "day"}, {"count", 256}}}}}}}},
+       "invalid args `options` for command `notify`: invalid value: integer `256`, expected u8"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run("notify", c.arguments);
+    ASSERT_TRUE(outcome.answer.has_value());
+    EXPECT_EQ(*outcome.answer, CommandResult(std::unexpected(c.rejection)));
+    EXPECT_TRUE(outcome.posted.empty());
+  }
+}
+
+TEST(NotificationCommands, DesktopNotificationCarriesOnlyWhatDeliveryUses) {
+  NotificationData data;
+  data.title = "T";
+  data.body = "B";
+  data.icon = "i";
+  data.sound = "s";
+  data.summary = "ignored";
+  const DesktopNotification expected{
+      .identifier = "com.veltrano.desktop", .title = "T", .body = "B", .icon = "i", .sound = "s"};
+  EXPECT_EQ(desktop_notification(data, "com.veltrano.desktop", "Veltrano"), expected);
+}
+
+}  // namespace
+}  // namespace veltrano::notifications
