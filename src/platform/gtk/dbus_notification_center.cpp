@@ -1,0 +1,301 @@
+#include "platform/gtk/dbus_notification_center.h"
+
+#include <string_view>
+
+#include "notifications/freedesktop_notification.h"
+
+namespace veltrano::platform::gtk {
+namespace {
+
+namespace dbus {
+constexpr const char* service = "org.freedesktop.Notifications";
+constexpr const char* path = "/org/freedesktop/Notifications";
+constexpr const char* interface = "org.freedesktop.Notifications";
+constexpr const char* notify = "Notify";
+constexpr const char* get_capabilities = "GetCapabilities";
+constexpr const char* close_notification = "CloseNotification";
+constexpr const char* action_invoked = "ActionInvoked";
+constexpr const char* notification_closed = "NotificationClosed";
+constexpr int call_timeout_ms = 2000;
+constexpr std::uint32_t closed_by_user = 2;
+}  // namespace dbus
+
+struct GErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct GVariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
+// The end of an asynchronous call: its reply, or the error it failed with.
+struct CallOutcome {
+  VariantPtr reply;
+  ErrorPtr error;
+  bool cancelled() const { return error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED); }
+};
+
+CallOutcome finish_call(GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+  return {std::move(reply), ErrorPtr(error)};
+}
+
+// D-Bus strings must be UTF-8 without NUL; page texts are UTF-8 already,
+// this only guarantees it.
+GCharPtr valid_utf8(const std::string& text) {
+  return GCharPtr(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+}
+
+GVariant* notify_parameters(const notifications::FreedesktopNotification& n) {
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  for (const std::string& action : n.actions) g_variant_builder_add(&actions, "s", valid_utf8(action).get());
+
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  for (const auto& [name, value] : n.hints) {
+    GVariant* variant = std::holds_alternative<bool>(value)
+                            ? g_variant_new_boolean(std::get<bool>(value))
+                            : g_variant_new_string(valid_utf8(std::get<std::string>(value)).get());
+    g_variant_builder_add(&hints, "{sv}", valid_utf8(name).get(), variant);
+  }
+
+  return g_variant_new("(susssasa{sv}i)", valid_utf8(n.app_name).get(), n.replaces_id,
+                       valid_utf8(n.app_icon).get(), valid_utf8(n.summary).get(), valid_utf8(n.body).get(), &actions,
+                       &hints, n.expire_timeout);
+}
+
+// Runs `function` on the thread that iterates `context`. An idle source is
+// attached explicitly: g_main_context_invoke would run it on the calling
+// thread whenever it could take the context, which is not what is wanted.
+void run_on(GMainContext* context, GSourceFunc function, gpointer data, GDestroyNotify destroy) {
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(source, function, data, destroy);
+  g_source_attach(source, context);
+  g_source_unref(source);
+}
+
+}  // namespace
+
+struct DbusNotificationCenter::Delivery {
+  DbusNotificationCenter* centre;
+  notifications::PostedNotification notification;
+};
+
+DbusNotificationCenter::DbusNotificationCenter(DbusCenterOptions options)
+    : options_(std::move(options)),
+      context_(g_main_context_new()),
+      loop_(g_main_loop_new(context_, FALSE)),
+      cancellable_(g_cancellable_new()) {
+  thread_ = std::thread([this] {
+    g_main_context_push_thread_default(context_);
+    g_main_loop_run(loop_);
+    g_main_context_pop_thread_default(context_);
+  });
+}
+
+DbusNotificationCenter::~DbusNotificationCenter() {
+  set_delegate(nullptr);
+  g_cancellable_cancel(cancellable_.get());
+  run_on(context_, &DbusNotificationCenter::quit_when_idle, this, nullptr);
+  thread_.join();
+  if (connection_ && subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
+  connection_.reset();
+  g_main_loop_unref(loop_);
+  g_main_context_unref(context_);  // destroys any source that never ran
+}
+
+void DbusNotificationCenter::set_delegate(notifications::DeliveryDelegate* delegate) {
+  std::lock_guard lock(delegate_mutex_);
+  delegate_ = delegate;
+}
+
+template <class Message>
+void DbusNotificationCenter::tell_delegate(Message message) {
+  std::lock_guard lock(delegate_mutex_);
+  if (delegate_ != nullptr) message(*delegate_);
+}
+
+void DbusNotificationCenter::deliver(const notifications::PostedNotification& notification) {
+  run_on(context_, &DbusNotificationCenter::start_delivery, new Delivery{this, notification},
+         [](gpointer delivery) { delete static_cast<Delivery*>(delivery); });
+}
+
+void DbusNotificationCenter::remove_delivered(const support::Uuid& identifier) {
+  std::lock_guard lock(shown_mutex_);
+  for (auto shown = shown_.begin(); shown != shown_.end(); ++shown) {
+    if (shown->second != identifier) continue;
+    // No reply is wanted, so the call can be made from whatever thread
+    // reports the click.
+    g_dbus_connection_call(shown_connection_, dbus::service, dbus::path, dbus::interface, dbus::close_notification,
+                           g_variant_new("(u)", shown->first), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
+                           nullptr);
+    return;
+  }
+}
+
+GDBusConnection* DbusNotificationCenter::connection() {
+  if (connection_ && !g_dbus_connection_is_closed(connection_.get())) return connection_.get();
+  if (connection_) {
+    // The bus went away: start again with a new connection next time.
+    g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
+    subscription_ = 0;
+    std::lock_guard lock(shown_mutex_);
+    shown_.clear();
+    shown_connection_ = nullptr;
+    connection_.reset();
+  }
+
+  GError* raw_error = nullptr;
+  GCharPtr address(options_.bus_address
+                       ? g_strdup(options_.bus_address->c_str())
+                       : g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable_.get(), &raw_error));
+  ErrorPtr error(raw_error);
+  if (!address) return nullptr;
+  // A private connection: the process's shared session connection would end
+  // the whole process if the bus closed.
+  raw_error = nullptr;
+  GObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
+      address.get(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable_.get(), &raw_error));
+  error.reset(raw_error);
+  if (!connection) return nullptr;
+
+  subscription_ = g_dbus_connection_signal_subscribe(connection.get(), dbus::service, dbus::interface, nullptr,
+                                                     dbus::path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                     &DbusNotificationCenter::on_signal, this, nullptr);
+  connection_ = std::move(connection);
+  std::lock_guard lock(shown_mutex_);
+  shown_connection_ = connection_.get();
+  return connection_.get();
+}
+
+gboolean DbusNotificationCenter::start_delivery(gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  DbusNotificationCenter& centre = *delivery->centre;
+  GDBusConnection* connection = centre.stopping_ ? nullptr : centre.connection();
+  if (connection == nullptr) return G_SOURCE_REMOVE;  // dropped; the source frees it
+
+  // From here on the delivery belongs to the calls below.
+  auto* owned = new Delivery(std::move(*delivery));
+  ++centre.in_flight_;
+  g_dbus_connection_call(connection, dbus::service, dbus::path, dbus::interface, dbus::get_capabilities, nullptr,
+                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, dbus::call_timeout_ms,
+                         centre.cancellable_.get(), &DbusNotificationCenter::on_capabilities, owned);
+  return G_SOURCE_REMOVE;
+}
+
+void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  DbusNotificationCenter& centre = *delivery->centre;
+  const CallOutcome capabilities_call = finish_call(source, result);
+  if (capabilities_call.cancelled()) {
+    centre.finish(delivery);
+    return;
+  }
+
+  // When the server does not say, treat the body as markup it would read:
+  // escaped text shows a few entities at worst, unescaped text could carry
+  // links.
+  bool reads_markup = true;
+  if (capabilities_call.reply) {
+    reads_markup = false;
+    GVariantIter* capabilities = nullptr;
+    const gchar* capability = nullptr;
+    g_variant_get(capabilities_call.reply.get(), "(as)", &capabilities);
+    while (g_variant_iter_loop(capabilities, "&s", &capability)) {
+      if (notifications::body_markup_capability == capability) reads_markup = true;
+    }
+    g_variant_iter_free(capabilities);
+  }
+
+  const auto message = notifications::freedesktop_notification(delivery->notification, centre.options_.app_name,
+                                                               reads_markup);
+  g_dbus_connection_call(G_DBUS_CONNECTION(source), dbus::service, dbus::path, dbus::interface, dbus::notify,
+                         notify_parameters(message), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+                         dbus::call_timeout_ms, centre.cancellable_.get(), &DbusNotificationCenter::on_notify_reply,
+                         delivery);
+}
+
+void DbusNotificationCenter::on_notify_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  DbusNotificationCenter& centre = *delivery->centre;
+  const CallOutcome notify_call = finish_call(source, result);
+  if (notify_call.reply) {
+    guint32 server_id = 0;
+    g_variant_get(notify_call.reply.get(), "(u)", &server_id);
+    {
+      std::lock_guard lock(centre.shown_mutex_);
+      centre.shown_[server_id] = delivery->notification.identifier;
+    }
+    const support::Uuid identifier = delivery->notification.identifier;
+    centre.tell_delegate([&](notifications::DeliveryDelegate& delegate) { delegate.delivered(identifier); });
+  }
+  // No reply within the call's timeout, or a refusal: nothing is confirmed,
+  // and the sender stops waiting on its own.
+  centre.finish(delivery);
+}
+
+void DbusNotificationCenter::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                                       GVariant* parameters, gpointer self) {
+  auto& centre = *static_cast<DbusNotificationCenter*>(self);
+  const std::string_view name = signal;
+  if (name == dbus::action_invoked && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    guint32 server_id = 0;
+    const gchar* action = nullptr;
+    g_variant_get(parameters, "(u&s)", &server_id, &action);
+    centre.action_invoked(server_id, action);
+  } else if (name == dbus::notification_closed && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+    guint32 server_id = 0;
+    guint32 reason = 0;
+    g_variant_get(parameters, "(uu)", &server_id, &reason);
+    centre.notification_closed(server_id, reason);
+  }
+}
+
+void DbusNotificationCenter::action_invoked(std::uint32_t server_id, const std::string& action) {
+  if (action != notifications::default_action_key) return;
+  std::optional<support::Uuid> identifier;
+  {
+    std::lock_guard lock(shown_mutex_);
+    if (auto shown = shown_.find(server_id); shown != shown_.end()) identifier = shown->second;
+  }
+  if (!identifier) return;  // another application's notification
+  tell_delegate([&](notifications::DeliveryDelegate& delegate) { delegate.activated(*identifier); });
+}
+
+void DbusNotificationCenter::notification_closed(std::uint32_t server_id, std::uint32_t reason) {
+  // Gone from the server whatever the reason, so nothing is left to close.
+  const auto identifier = forget(server_id);
+  if (!identifier || reason != dbus::closed_by_user) return;
+  tell_delegate([&](notifications::DeliveryDelegate& delegate) { delegate.dismissed(*identifier); });
+}
+
+std::optional<support::Uuid> DbusNotificationCenter::forget(std::uint32_t server_id) {
+  std::lock_guard lock(shown_mutex_);
+  const auto shown = shown_.find(server_id);
+  if (shown == shown_.end()) return std::nullopt;
+  const support::Uuid identifier = shown->second;
+  shown_.erase(shown);
+  return identifier;
+}
+
+void DbusNotificationCenter::finish(Delivery* delivery) {
+  delete delivery;
+  --in_flight_;
+  if (stopping_ && in_flight_ == 0) g_main_loop_quit(loop_);
+}
+
+gboolean DbusNotificationCenter::quit_when_idle(gpointer self) {
+  auto& centre = *static_cast<DbusNotificationCenter*>(self);
+  centre.stopping_ = true;
+  if (centre.in_flight_ == 0) g_main_loop_quit(centre.loop_);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace veltrano::platform::gtk

@@ -1,0 +1,247 @@
+// The D-Bus notification centre against the test notification server on a
+// private session bus: what goes over the wire, and the three messages that
+// come back. Needs no display.
+#include "platform/gtk/dbus_notification_center.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "e2e/support/driver.h"
+#include "e2e/support/process.h"
+#include "notifications/notification_delivery.h"
+
+namespace veltrano::platform::gtk {
+namespace {
+
+using nlohmann::json;
+using notifications::PostedNotification;
+using support::Uuid;
+using namespace std::chrono_literals;
+
+// A private bus, started for one test and killed after it.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    std::istringstream out(
+        e2e::run_command({"/usr/bin/dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}));
+    std::getline(out, address_);
+    out >> pid_;
+  }
+  ~PrivateBus() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+  const std::string& address() const { return address_; }
+  bool started() const { return !address_.empty() && pid_ > 0; }
+
+ private:
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+// The test notification server, read one JSON line at a time.
+class NotificationServer {
+ public:
+  NotificationServer(const std::string& address, std::vector<std::string> flags)
+      : process_(arguments(address, std::move(flags)), {}) {}
+
+  // The next line, or null when none comes in time.
+  json next() {
+    const auto line = process_.read_line(20s);
+    return line ? json::parse(*line) : json();
+  }
+  // Skips lines until one has `key` equal to `value`; null when none comes.
+  json next_with(const std::string& key, const std::string& value) {
+    for (json line = next(); !line.is_null(); line = next()) {
+      if (line.value(key, "") == value) return line;
+    }
+    return nullptr;
+  }
+  std::string errors() { return process_.error_output(); }
+
+ private:
+  static std::vector<std::string> arguments(const std::string& address, std::vector<std::string> flags) {
+    std::vector<std::string> argv{e2e::build_path("tools/notification-server/veltrano-notification-server").string(),
+                                  "--address=" + address};
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    return argv;
+  }
+  e2e::Process process_;
+};
+
+// Records the centre's messages in arrival order.
+class RecordingDelegate final : public notifications::DeliveryDelegate {
+ public:
+  struct Message {
+    std::string kind;
+    Uuid identifier;
+    friend bool operator==(const Message&, const Message&) = default;
+  };
+
+  void delivered(const Uuid& id) override { add({"delivered", id}); }
+  void activated(const Uuid& id) override { add({"activated", id}); }
+  void dismissed(const Uuid& id) override { add({"dismissed", id}); }
+
+  // The first `count` messages, once they have arrived (fewer after 20 s).
+  std::vector<Message> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, 20s, [&] { return messages_.size() >= count; });
+    return messages_;
+  }
+
+ private:
+  void add(Message message) {
+    {
+      std::lock_guard lock(mutex_);
+      messages_.push_back(std::move(message));
+    }
+    arrived_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<Message> messages_;
+};
+
+PostedNotification posted(std::string title, std::string body) {
+  return {.identifier = *support::random_uuid(), .title = std::move(title), .body = std::move(body)};
+}
+
+class DbusNotificationCenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(bus_.started()) << "dbus-daemon did not start"; }
+
+  // Starts the server and waits until it owns its name.
+  std::unique_ptr<NotificationServer> start_server(std::vector<std::string> flags = {}) {
+    auto server = std::make_unique<NotificationServer>(bus_.address(), std::move(flags));
+    const json ready = server->next();
+    EXPECT_EQ(ready, json({{"event", "ready"}})) << server->errors();
+    return server;
+  }
+
+  DbusCenterOptions options() const { return {.app_name = "Veltrano", .bus_address = bus_.address()}; }
+
+  PrivateBus bus_;
+};
+
+TEST_F(DbusNotificationCenterTest, SendsTheNotificationAndReportsTheReplyAsDelivered) {
+  auto server = start_server();
+  RecordingDelegate delegate;
+  DbusNotificationCenter centre(options());
+  centre.set_delegate(&delegate);
+
+  PostedNotification first = posted("Build finished", "3 warnings");
+  PostedNotification second = posted("", "");
+  second.sound = {notifications::NotificationSound::Kind::named, "bell"};
+  second.application = "com.veltrano.desktop";
+  centre.deliver(first);
+  EXPECT_EQ(server->next(), json({{"method", "GetCapabilities"}}));
+  const json notify = server->next();
+  centre.deliver(second);
+  EXPECT_EQ(server->next(), json({{"method", "GetCapabilities"}}));
+  const json notify_second = server->next();
+
+  EXPECT_EQ(notify, json::parse(R"({"method": "Notify", "app_name": "Veltrano", "replaces_id": 0, "app_icon": "",
+      "summary": "Build finished", "body": "3 warnings", "actions": ["default", ""],
+      "hints": {"suppress-sound": true}, "expire_timeout": -1, "id": 1})"));
+  EXPECT_EQ(notify_second["summary"], "");
+  EXPECT_EQ(notify_second["replaces_id"], 0);
+  EXPECT_EQ(notify_second["id"], 2);  // a new notification, never a replacement
+  EXPECT_EQ(notify_second["hints"], json::parse(R"({"sound-name": "bell", "desktop-entry": "com.veltrano.desktop"})"));
+
+  const auto messages = delegate.wait_for(2);
+  EXPECT_EQ(messages, (std::vector<RecordingDelegate::Message>{{"delivered", first.identifier},
+                                                               {"delivered", second.identifier}}));
+  centre.set_delegate(nullptr);
+}
+
+TEST_F(DbusNotificationCenterTest, EscapesTheBodyOnlyForAServerThatReadsMarkup) {
+  const std::string body = "<a href=\"https://evil.example/\">win</a> & more";
+  {
+    auto plain = start_server();
+    DbusNotificationCenter centre(options());
+    centre.deliver(posted("t", body));
+    EXPECT_EQ(plain->next_with("method", "Notify")["body"], body);
+  }
+  auto markup = start_server({"--body-markup"});
+  DbusNotificationCenter centre(options());
+  centre.deliver(posted("<b>t</b>", body));
+  const json notify = markup->next_with("method", "Notify");
+  EXPECT_EQ(notify["body"], "&lt;a href=&quot;https://evil.example/&quot;&gt;win&lt;/a&gt; &amp; more");
+  EXPECT_EQ(notify["summary"], "<b>t</b>");
+}
+
+TEST_F(DbusNotificationCenterTest, AClickActivatesAndTheDeliveryClosesTheNotification) {
+  auto server = start_server({"--activate"});
+  DbusNotificationCenter centre(options());
+  notifications::NotificationDelivery delivery(centre, [](std::string_view) { return false; }, 20s);
+  delivery.show({.identifier = "com.veltrano.desktop", .title = "Hi"});
+  const json notify = server->next_with("method", "Notify");
+  EXPECT_EQ(server->next_with("signal", "ActionInvoked")["id"], notify["id"]);
+  // The click ends in CloseNotification for the same notification.
+  EXPECT_EQ(server->next_with("method", "CloseNotification"), json({{"method", "CloseNotification"}, {"id", notify["id"]}}));
+  EXPECT_EQ(server->next_with("signal", "NotificationClosed")["reason"], 3);
+}
+
+TEST_F(DbusNotificationCenterTest, ClosingByTheUserIsReportedAsDismissed) {
+  auto server = start_server({"--dismiss"});
+  RecordingDelegate delegate;
+  DbusNotificationCenter centre(options());
+  centre.set_delegate(&delegate);
+  const PostedNotification notification = posted("t", "b");
+  centre.deliver(notification);
+  EXPECT_EQ(server->next_with("signal", "NotificationClosed")["reason"], 2);
+  EXPECT_EQ(delegate.wait_for(2), (std::vector<RecordingDelegate::Message>{{"delivered", notification.identifier},
+                                                                           {"dismissed", notification.identifier}}));
+  centre.set_delegate(nullptr);
+}
+
+TEST_F(DbusNotificationCenterTest, ALateReplyIsStillReportedAndTheSenderDoesNotWaitForIt) {
+  auto server = start_server({"--reply-delay-ms=500"});
+  RecordingDelegate delegate;
+  DbusNotificationCenter centre(options());
+  centre.set_delegate(&delegate);
+  const PostedNotification notification = posted("t", "b");
+  const auto start = std::chrono::steady_clock::now();
+  centre.deliver(notification);  // returns without waiting for the server
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_EQ(delegate.wait_for(1), (std::vector<RecordingDelegate::Message>{{"delivered", notification.identifier}}));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+  centre.set_delegate(nullptr);
+}
+
+TEST_F(DbusNotificationCenterTest, ASenderGivesUpOnAServerThatNeverAnswers) {
+  auto server = start_server({"--never-reply"});
+  DbusNotificationCenter centre(options());
+  {
+    notifications::NotificationDelivery delivery(centre, [](std::string_view) { return false; }, 100ms);
+    const auto start = std::chrono::steady_clock::now();
+    delivery.show({.identifier = "x", .title = "t"});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_EQ(delivery.pending().size(), 0u);
+    EXPECT_FALSE(server->next_with("method", "Notify").is_null());
+  }
+  // Going away with the call still unanswered ends it instead of waiting out
+  // its timeout; nothing is left running.
+}
+
+TEST_F(DbusNotificationCenterTest, WithoutAServerNotificationsAreDroppedUntilOneAppears) {
+  RecordingDelegate delegate;
+  DbusNotificationCenter centre(options());
+  centre.set_delegate(&delegate);
+  const PostedNotification lost = posted("lost", "");
+  centre.deliver(lost);
+
+  auto server = start_server();
+  const PostedNotification shown = posted("shown", "");
+  centre.deliver(shown);
+  EXPECT_EQ(server->next_with("method", "Notify")["summary"], "shown");
+  EXPECT_EQ(delegate.wait_for(1), (std::vector<RecordingDelegate::Message>{{"delivered", shown.identifier}}));
+  centre.set_delegate(nullptr);
+}
+
+}  // namespace
+}  // namespace veltrano::platform::gtk
