@@ -1,0 +1,96 @@
+#include "support/urlpattern_component.h"
+
+#include "support/urlpattern_canonicalize.h"
+
+namespace veltrano::urlpattern {
+
+namespace {
+
+// "." in JavaScript stops at these: \n, \r, U+2028 and U+2029.
+bool has_line_terminator(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') return true;
+    if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+        (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<Component, TypeError> Component::compile(std::string_view input,
+                                                       EncodingCallback encoding_callback,
+                                                       const Options& options) {
+  // 1. Parse the pattern string, canonicalising its literal text.
+  auto parts = parse_pattern_string(input, options, encoding_callback);
+  if (!parts) return std::unexpected(parts.error());
+
+  // 2. Build and compile the regular expression now, even where matching
+  //    will not use it, so that a bad custom expression is refused here.
+  auto generated = generate_regular_expression_and_name_list(*parts, options);
+  auto regex = regex::Regex::compile(generated.regular_expression, {.ignore_case = options.ignore_case});
+  if (!regex) return std::unexpected(TypeError{regex.error().message});
+
+  Component component(std::move(*regex));
+  component.regular_expression_ = std::move(generated.regular_expression);
+  component.group_names_ = std::move(generated.names);
+  component.pattern_string_ = generate_pattern_string(*parts, options);
+  for (const Part& part : *parts) {
+    if (part.type == PartType::kRegexp) component.has_regexp_groups_ = true;
+  }
+
+  const auto& list = *parts;
+  if (list.size() == 1 && list[0].type == PartType::kFullWildcard &&
+      list[0].modifier == PartModifier::kNone && list[0].prefix.empty() && list[0].suffix.empty()) {
+    component.shape_ = Shape::kAnything;
+  } else if (!options.ignore_case && list.empty()) {
+    component.shape_ = Shape::kExact;
+  } else if (!options.ignore_case && list.size() == 1 && list[0].type == PartType::kFixedText &&
+             list[0].modifier == PartModifier::kNone) {
+    component.shape_ = Shape::kExact;
+    component.exact_text_ = list[0].value;
+  }
+  return component;
+}
+
+bool Component::test(std::string_view input) const {
+  switch (shape_) {
+    case Shape::kAnything: return !has_line_terminator(input);
+    case Shape::kExact: return input == exact_text_;
+    case Shape::kGeneral: break;
+  }
+  return regex_.search(input);
+}
+
+std::optional<ComponentResult> Component::exec(std::string_view input) const {
+  ComponentResult result{std::string(input), {}};
+  if (shape_ != Shape::kGeneral) {
+    if (!test(input)) return std::nullopt;
+    if (shape_ == Shape::kAnything) result.groups.emplace_back(group_names_[0], result.input);
+    return result;
+  }
+
+  regex::Captures captures;
+  if (!regex_.search(input, captures)) return std::nullopt;
+  // Group n of the expression belongs to the n-th name, by position alone:
+  // a named group inside a custom expression takes a number too and moves
+  // the values of the names after it, exactly as the standard has it.
+  for (std::size_t i = 0; i < group_names_.size(); ++i) {
+    std::optional<std::string> value;
+    if (i + 1 < captures.size() && captures[i + 1]) value.emplace(*captures[i + 1]);
+    result.groups.emplace_back(group_names_[i], std::move(value));
+  }
+  return result;
+}
+
+bool protocol_component_matches_a_special_scheme(const Component& protocol) {
+  for (std::string_view scheme : kSpecialSchemes) {
+    if (protocol.test(scheme)) return true;
+  }
+  return false;
+}
+
+}  // namespace veltrano::urlpattern
