@@ -1,0 +1,33 @@
+#pragma once
+// A subcommand of veltrano-inspect: its name, a one-line summary for the
+// overall usage text, and the function that runs it on the remaining
+// arguments. Each lives in its own file and has one row in main.cpp.
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+namespace veltrano::inspect {
+
+// Exit statuses shared by the subcommands.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;  // the input was refused
+inline constexpr int exit_usage = 2;
+
+struct Io {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+using Args = std::span<const std::string_view>;
+
+struct Subcommand {
+  std::string_view name;
+  std::string_view summary;
+  int (*run)(Args args, Io io);
+};
+
+// The subcommands, defined in their own files.
+int run_url(Args args, Io io);
+
+}  // namespace veltrano::inspect
