@@ -1,0 +1,88 @@
+#pragma once
+// The native side of the page bridge for one process: the invoke key, the
+// grant table, the plug-ins, the worker threads the commands run on and the
+// channel data queue, and the two transport handlers for the main window.
+//
+// Start-up makes the key first (no key, no start), registers the plug-ins,
+// builds the grant table with the context, then creates the runtime and puts
+// its handlers into the window request.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/channel_data_queue.h"
+#include "bridge/grant_table.h"
+#include "bridge/invoke_key.h"
+#include "bridge/plugin_registry.h"
+#include "bridge/transport.h"
+#include "platform/shell.h"
+#include "support/url.h"
+#include "support/worker_pool.h"
+
+namespace veltrano::bridge {
+
+// The line written to standard error when a call carries a wrong key. It
+// says nothing about either key.
+inline constexpr std::string_view wrong_key_line = "veltrano: refused a bridge call with a wrong invoke key";
+
+struct BridgeSetup {
+  InvokeKey key;
+  GrantTable grants;
+  PluginRegistry plugins;  // opener, then notification
+  // The front-end address: pages with its scheme, host and port are local
+  // content. Without one, the internal address.
+  url::Url frontend;
+  std::function<void(std::string_view)> write_error_line;
+  std::size_t worker_threads = 4;
+};
+
+class BridgeRuntime : public std::enable_shared_from_this<BridgeRuntime> {
+ public:
+  static std::shared_ptr<BridgeRuntime> create(BridgeSetup setup);
+  // Finishes the commands already started, then stops the workers.
+  ~BridgeRuntime();
+  BridgeRuntime(const BridgeRuntime&) = delete;
+  BridgeRuntime& operator=(const BridgeRuntime&) = delete;
+
+  const InvokeKey& key() const { return key_; }
+
+  // The handlers for the window request. Each keeps the runtime alive.
+  platform::SchemeHandler scheme_handler();
+  platform::MessageHandler message_handler();
+
+  // Checks one call and hands it to its command, in this order: caller
+  // classification, invoke key (a mismatch drops the responder and writes
+  // one line), grants, plug-in and command lookup. Commands run on the
+  // worker threads.
+  void dispatch(BridgeRequest request, std::shared_ptr<platform::WebView> view, Responder respond);
+
+ private:
+  explicit BridgeRuntime(BridgeSetup setup);
+
+  InvokeKey key_;
+  mutable std::mutex grants_mutex_;  // held for one resolution at a time
+  GrantTable grants_;
+  url::Url frontend_;
+  std::function<void(std::string_view)> write_error_line_;
+  ChannelDataQueue channel_data_;
+  PluginRegistry plugins_;
+  // The shell's own commands: none.
+  std::map<std::string, CommandHandler, std::less<>> own_commands_;
+  // Last, so that it stops (and its tasks finish) before the rest goes.
+  support::WorkerPool workers_;
+};
+
+// Splits "plugin:<name>|<command>" into the plug-in name and the command
+// (empty without a "|"); nothing for a name without the prefix.
+struct PluginCommand {
+  std::string_view plugin;
+  std::string_view command;
+};
+std::optional<PluginCommand> split_plugin_command(std::string_view command);
+
+}  // namespace veltrano::bridge

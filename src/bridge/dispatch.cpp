@@ -1,0 +1,68 @@
+// BridgeRuntime::dispatch: the checks every call passes before its command
+// runs, in their fixed order.
+#include "bridge/bridge_runtime.h"
+
+namespace veltrano::bridge {
+
+std::optional<PluginCommand> split_plugin_command(std::string_view command) {
+  if (!command.starts_with(plugin_prefix)) return std::nullopt;
+  command.remove_prefix(plugin_prefix.size());
+  const std::size_t bar = command.find('|');
+  if (bar == command.npos) return PluginCommand{command, {}};
+  return PluginCommand{command.substr(0, bar), command.substr(bar + 1)};
+}
+
+void BridgeRuntime::dispatch(BridgeRequest request, std::shared_ptr<platform::WebView> view, Responder respond) {
+  // 1. Who is calling.
+  CallerOrigin origin = classify_caller(request.caller, frontend_);
+
+  // 2. A call without this run's key came from something that never ran the
+  // main frame's scripts. It gets no answer at all.
+  if (!key_.matches(request.invoke_key)) {
+    if (write_error_line_) write_error_line_(wrong_key_line);
+    return;
+  }
+
+  // 3. The grants for this caller, window and web view. The shell's only
+  // window and its web view share one label.
+  const std::string label(view->label());
+  std::expected<GrantedEntries, std::string> granted;
+  {
+    std::lock_guard lock(grants_mutex_);
+    granted = grants_.authorise(request.command, origin, label, label);
+  }
+
+  // 4. Which plug-in, which command.
+  const auto target = split_plugin_command(request.command);
+
+  // 5. Refused calls stop here, before any plug-in is looked up.
+  if (!granted) return respond(BridgeResult::rejection(granted.error()));
+
+  // 6. Find the command.
+  const CommandHandler* handler = nullptr;
+  std::string command_name;
+  if (target) {
+    handler = plugins_.find(target->plugin, target->command);
+    command_name = target->command;
+  } else {
+    auto own = own_commands_.find(request.command);
+    handler = own == own_commands_.end() ? nullptr : &own->second;
+    command_name = request.command;
+  }
+  if (!handler) return respond(BridgeResult::rejection(not_found_text(command_name)));
+
+  // The command runs on a worker and answers from there. Once the workers
+  // are stopping the process is ending, and the call is left unanswered.
+  CommandCall call{
+      .command = std::move(command_name),
+      .request = std::move(request),
+      .grants = std::move(*granted),
+      .web_view = view,
+      .channel_data = &channel_data_,
+  };
+  workers_.post([handler, call = std::move(call), respond = std::move(respond)]() mutable {
+    (*handler)(std::move(call), std::move(respond));
+  });
+}
+
+}  // namespace veltrano::bridge

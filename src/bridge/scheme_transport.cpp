@@ -1,0 +1,49 @@
+#include "bridge/scheme_transport.h"
+
+#include "bridge/scheme_request_decoding.h"
+
+namespace veltrano::bridge {
+namespace {
+
+platform::SchemeResponse answer(int status, std::vector<platform::Header> headers, std::string body) {
+  headers.push_back({"access-control-allow-origin", "*"});
+  headers.push_back({"access-control-expose-headers", std::string(header::response)});
+  return {status, std::move(headers), std::move(body)};
+}
+
+platform::Header content_type(std::string_view type) {
+  return {std::string(header::content_type), std::string(type)};
+}
+
+}  // namespace
+
+platform::SchemeResponse result_answer(const BridgeResult& result) {
+  if (auto* text = std::get_if<JsonText>(&result.outcome)) {
+    return answer(200, {content_type(json_type), {std::string(header::response), "ok"}}, text->text);
+  }
+  if (auto* bytes = std::get_if<RawBytes>(&result.outcome)) {
+    return answer(200, {content_type(octet_stream_type), {std::string(header::response), "ok"}}, bytes->data);
+  }
+  return answer(200, {content_type(json_type), {std::string(header::response), "error"}},
+                to_json_text(std::get<ErrorValue>(result.outcome).value));
+}
+
+platform::SchemeResponse text_answer(int status, std::string_view text) {
+  return answer(status, {content_type(plain_text_type)}, std::string(text));
+}
+
+platform::SchemeResponse preflight_answer() { return answer(200, {{"access-control-allow-headers", "*"}}, {}); }
+
+void serve_scheme_request(const std::weak_ptr<platform::WebView>& view, platform::SchemeRequest request,
+                          platform::SchemeResponder respond, const Dispatch& dispatch) {
+  if (request.method == "OPTIONS") return respond(preflight_answer());
+  if (request.method != "POST") return respond(text_answer(405, scheme_text::method_not_allowed));
+  auto live = view.lock();
+  if (!live) return respond(text_answer(500, scheme_text::web_view_gone));
+  auto decoded = decode_scheme_request(std::move(request));
+  if (!decoded) return respond(text_answer(500, decoded.error()));
+  dispatch(std::move(*decoded), std::move(live),
+           Responder([respond = std::move(respond)](BridgeResult result) { respond(result_answer(result)); }));
+}
+
+}  // namespace veltrano::bridge

@@ -1,0 +1,162 @@
+#include "bridge/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "bridge/channel_fetch.h"
+#include "bridge/result_script.h"
+#include "recording_web_view.h"
+
+namespace veltrano::bridge {
+namespace {
+
+using testing::RecordingWebView;
+
+TEST(ChannelString, ReadsTheCallbackIdOrSaysWhatIsWrong) {
+  struct Case {
+    std::string text;
+    std::expected<std::uint32_t, std::string> expected;
+  };
+  const Case cases[] = {
+      {"__CHANNEL__:5", 5},
+      {"__CHANNEL__:+5", 5},
+      {"__CHANNEL__:4294967295", 4294967295u},
+      {"__CHANNEL__:", std::unexpected("invalid channel ID")},
+      {"__CHANNEL__:+", std::unexpected("invalid channel ID")},
+      {"__CHANNEL__:-1", std::unexpected("invalid channel ID")},
+      {"__CHANNEL__:1a", std::unexpected("invalid channel ID")},
+      {"__CHANNEL__:4294967296", std::unexpected("invalid channel ID")},
+      {"__CHANNEL__", std::unexpected("invalid channel string")},
+      {"", std::unexpected("invalid channel string")},
+      {"__channel__:5", std::unexpected("invalid channel string")},
+      {"xx__CHANNEL__:5", std::unexpected("invalid channel string")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_channel_id(c.text), c.expected) << c.text;
+}
+
+struct ChannelFixture : ::testing::Test {
+  std::shared_ptr<RecordingWebView> view = std::make_shared<RecordingWebView>();
+  ChannelDataQueue queue;
+
+  static std::string message_script(std::uint32_t id, std::string_view message, std::uint64_t index) {
+    return callback_script(id, "{ message: " + std::string(message) + ", index: " + std::to_string(index) + " }");
+  }
+};
+
+TEST_F(ChannelFixture, PushesSmallMessagesAndLetsThePageFetchLargeOnes) {
+  const std::string json_8191 = "\"" + std::string(8189, 'j') + "\"";
+  const std::string json_8192 = "\"" + std::string(8190, 'j') + "\"";
+  const std::string bytes_1023(1023, '\x02');
+  const std::string bytes_1024(1024, '\x03');
+  {
+    Channel channel(9, view, queue);
+    channel.send_json(json_8191);
+    channel.send_json(json_8192);
+    channel.send_bytes(bytes_1023);
+    channel.send_bytes(bytes_1024);
+  }
+  const auto scripts = view->scripts();
+  ASSERT_EQ(scripts.size(), 5u);
+  EXPECT_EQ(scripts[0], message_script(9, json_8191, 0));
+  EXPECT_EQ(scripts[1],
+            "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
+            "'Shell-Channel-Id': '0' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(9, { message: "
+            "response, index: 1 })).catch(console.error)");
+  EXPECT_EQ(scripts[2], callback_script(9, "{ message: new Uint8Array(" + bytes_as_json_array(bytes_1023) +
+                                               ").buffer, index: 2 }"));
+  EXPECT_EQ(scripts[3], channel_fetch_script(1, 9, 3));
+  EXPECT_EQ(scripts[4], "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: 4 })");
+
+  // Each stored message can be fetched exactly once.
+  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "0"}})), BridgeResult::json(json_8192));
+  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"shell-channel-id", "1"}})), BridgeResult::bytes(bytes_1024));
+  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "0"}})),
+            BridgeResult::rejection("data not found"));
+}
+
+TEST_F(ChannelFixture, FetchNeedsAReadableDataId) {
+  queue.push(JsonText{"1"});
+  for (const HeaderMap& headers :
+       {HeaderMap{}, (HeaderMap{{"Shell-Channel-Id", ""}}), (HeaderMap{{"Shell-Channel-Id", "-0"}}),
+        (HeaderMap{{"Shell-Channel-Id", "zero"}}), (HeaderMap{{"Shell-Channel-Id", "4294967296"}})}) {
+    EXPECT_EQ(fetch_channel_data(queue, headers), BridgeResult::rejection("missing channel id header"));
+  }
+  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "+0"}})), BridgeResult::json("1"));
+  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "7"}})),
+            BridgeResult::rejection("data not found"));
+}
+
+TEST_F(ChannelFixture, CopiesShareOneCounterAndEndOnce) {
+  {
+    Channel first(4, view, queue);
+    Channel second = first;
+    first.send_json("1");
+    second.send_json("2");
+    { Channel third = second; }
+    EXPECT_EQ(view->scripts().size(), 2u) << "a released copy must not end the channel";
+  }
+  const auto scripts = view->scripts();
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_EQ(scripts[0], message_script(4, "1", 0));
+  EXPECT_EQ(scripts[1], message_script(4, "2", 1));
+  EXPECT_EQ(scripts[2], "window.__SHELL_INTERNALS__.runCallback(4, { end: true, index: 2 })");
+}
+
+TEST_F(ChannelFixture, AnUnusedChannelEndsAtIndexZero) {
+  { Channel channel(1, view, queue); }
+  EXPECT_EQ(view->scripts(), std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(1, { end: true, index: 0 })"});
+}
+
+TEST_F(ChannelFixture, SendersOnManyThreadsGetDistinctConsecutiveIndices) {
+  constexpr int threads = 4, per_thread = 250;
+  {
+    Channel channel(2, view, queue);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < threads; ++t) {
+      senders.emplace_back([channel]() mutable {
+        for (int i = 0; i < per_thread; ++i) channel.send_json("0");
+      });
+    }
+    for (auto& s : senders) s.join();
+  }
+  std::set<std::uint64_t> indices;
+  const std::regex index(R"(index: (\d+) \}\)$)");
+  const auto scripts = view->scripts();
+  for (const auto& script : scripts) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(script, m, index)) << script;
+    if (script.find("end: true") == std::string::npos) indices.insert(std::stoull(m[1]));
+  }
+  EXPECT_EQ(indices.size(), static_cast<std::size_t>(threads * per_thread));
+  EXPECT_EQ(*indices.rbegin(), static_cast<std::uint64_t>(threads * per_thread - 1));
+  EXPECT_EQ(scripts.back(), "window.__SHELL_INTERNALS__.runCallback(2, { end: true, index: 1000 })");
+}
+
+TEST_F(ChannelFixture, NothingIsStoredForAViewThatIsGone) {
+  std::weak_ptr<platform::WebView> gone;
+  {
+    auto temporary = std::make_shared<RecordingWebView>();
+    gone = temporary;
+  }
+  Channel channel(1, gone, queue);
+  channel.send_json("\"" + std::string(9000, 'x') + "\"");
+  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "0"}})),
+            BridgeResult::rejection("data not found"));
+}
+
+TEST(ChannelDataQueue, HandsOutIncreasingIds) {
+  ChannelDataQueue queue;
+  EXPECT_EQ(queue.push(JsonText{"a"}), 0u);
+  EXPECT_EQ(queue.push(RawBytes{"b"}), 1u);
+  EXPECT_EQ(queue.take(1), ChannelPayload(RawBytes{"b"}));
+  EXPECT_EQ(queue.push(JsonText{"c"}), 2u);
+  EXPECT_EQ(queue.take(0), ChannelPayload(JsonText{"a"}));
+  EXPECT_EQ(queue.take(0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace veltrano::bridge
