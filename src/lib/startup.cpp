@@ -54,7 +54,15 @@ ProcessSeam default_process_seam() {
 }
 
 int run_shell(platform::Platform& platform, const ShellServices& services, const ProcessSeam& process,
-              const ContextBuilder& build) {
+              const ContextBuilder& build, const NativePartsFactory& native) {
+  // The bridge's key comes first: without it no page could ever be answered.
+  auto key = bridge::InvokeKey::generate();
+  if (!key) {
+    process.write_error_line(std::string(diagnostic_prefix) + std::string(key_failure_message) + ": " +
+                             key.error().message());
+    return startup_failure_status;
+  }
+
   // The context is built on a thread of its own with a generous stack and
   // joined at once; nothing else runs meanwhile.
   std::optional<std::expected<ApplicationContext, std::string>> built;
@@ -69,6 +77,17 @@ int run_shell(platform::Platform& platform, const ShellServices& services, const
   }
   const ApplicationContext context = std::move(**built);
 
+  std::unique_ptr<ShellParts> parts;
+  if (native) {
+    auto made = ShellParts::create(context, services, std::move(*key), native());
+    if (!made) {
+      process.write_error_line(std::string(diagnostic_prefix) + std::string(context_failure_message) + ": " +
+                               made.error());
+      return startup_failure_status;
+    }
+    parts = std::move(*made);
+  }
+
   bool setup_ran = false;
   platform::RunRequest request{
       .context = &context,
@@ -77,7 +96,7 @@ int run_shell(platform::Platform& platform, const ShellServices& services, const
         // the main window can never be created twice.
         if (setup_ran) return {};
         setup_ran = true;
-        auto result = setup_main_window(app, context, services, WebViewExtras{});
+        auto result = setup_main_window(app, context, services, parts ? parts->web_view_extras() : WebViewExtras{});
         if (!result) {
           // Fatal: nothing else is handled and the exit sequence does not run.
           process.write_error_line(std::string(setup_failure_message) + std::string(setup_hook_failure_message) +

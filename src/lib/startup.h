@@ -9,6 +9,7 @@
 
 #include "lib/context.h"
 #include "lib/services.h"
+#include "lib/shell_parts.h"
 #include "platform/shell.h"
 
 namespace veltrano {
@@ -26,6 +27,9 @@ struct ProcessSeam {
 ProcessSeam default_process_seam();
 
 using ContextBuilder = std::function<std::expected<ApplicationContext, std::string>()>;
+// Supplies the platform's notification centre and file manager. Without
+// one, the shell runs without its page bridge (unit tests of start-up).
+using NativePartsFactory = std::function<NativeParts()>;
 
 inline constexpr std::size_t startup_thread_stack_bytes = 8 * 1024 * 1024;
 inline constexpr int startup_failure_status = 101;
@@ -34,6 +38,7 @@ inline constexpr int setup_failure_status = 1;
 inline constexpr std::string_view thread_failure_message = "unable to create thread with 8MiB stack";
 inline constexpr std::string_view context_failure_message =
     "creating the generated application context failed during creation";
+inline constexpr std::string_view key_failure_message = "cannot make the invoke key of the page bridge";
 inline constexpr std::string_view run_failure_message = "error while running Veltrano desktop shell";
 inline constexpr std::string_view setup_failure_message = "Failed to setup app: ";
 inline constexpr std::string_view setup_hook_failure_message = "error encountered during setup hook: ";
@@ -42,6 +47,7 @@ inline constexpr std::string_view setup_hook_failure_message = "error encountere
 // Start-up failures are reported through `process` and end with
 // startup_failure_status; a failing set-up step ends the process at once.
 int run_shell(platform::Platform& platform, const ShellServices& services, const ProcessSeam& process,
-              const ContextBuilder& build = [] { return build_context(); });
+              const ContextBuilder& build = [] { return build_context(); },
+              const NativePartsFactory& native = {});
 
 }  // namespace veltrano

@@ -16,6 +16,7 @@
 #include "lib/build_config.h"
 #include "lib/startup.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/native.h"
 
 namespace veltrano::tools {
 namespace {
@@ -274,7 +275,7 @@ int drive(int argc, char** argv) {
     return build_context(std::move(config), config::package_info());
   };
   platform::gtk::GtkPlatform platform(std::move(options));
-  const int status = run_shell(platform, services, process, build);
+  const int status = run_shell(platform, services, process, build, platform::make_native_parts);
   log.write({{"event", "exit"}, {"status", status}});
   return status;
 }

@@ -1,0 +1,79 @@
+#include "lib/shell_parts.h"
+
+#include "bridge/init_scripts.h"
+#include "bridge/shell_grants.h"
+#include "lib/build_config.h"
+#include "notifications/desktop_entry.h"
+#include "opener/permissions.h"
+
+namespace veltrano {
+namespace {
+
+bridge::Plugin opener_plugin(const opener::OpenerEffects& effects) {
+  bridge::Plugin plugin{.name = "opener", .commands = {}};
+  for (const auto& command : opener::opener_commands) {
+    plugin.commands.emplace(
+        std::string(command.name), bridge::json_command([run = command.run, effects](const bridge::CommandCall& call) {
+          // No entry of the grant table carries a scope, so the commands get
+          // the empty one.
+          return run(call.args(), opener::Scope{}, effects);
+        }));
+  }
+  return plugin;
+}
+
+bridge::Plugin notification_plugin(notifications::NotificationCommands& commands) {
+  bridge::Plugin plugin{.name = std::string(notifications::plugin_name), .commands = {}};
+  for (auto name : notifications::implemented_commands) {
+    plugin.commands.emplace(std::string(name),
+                            bridge::json_command([&commands, name](const bridge::CommandCall& call) {
+                              return *commands.run(name, call.args());
+                            }));
+  }
+  return plugin;
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const ApplicationContext& context,
+                                                                          const ShellServices& services,
+                                                                          bridge::InvokeKey key, NativeParts native) {
+  auto grants = bridge::shell_grant_table(build::home_domain);
+  if (!grants) return std::unexpected(grants.error());
+  std::unique_ptr<ShellParts> parts(new ShellParts(std::move(native)));
+  parts->delivery_ = std::make_unique<notifications::NotificationDelivery>(
+      *parts->native_.notification_center,
+      [](std::string_view identifier) { return notifications::desktop_entry_installed(identifier); });
+  parts->notification_commands_ = std::make_unique<notifications::NotificationCommands>(
+      *parts->delivery_, context.config.identifier, context.config.product_name);
+
+  bridge::PluginRegistry plugins;
+  plugins.add(opener_plugin(opener::system_effects(parts->native_.reveal_items)));
+  plugins.add(notification_plugin(*parts->notification_commands_));
+  parts->init_scripts_ = bridge::init_scripts(context, key);
+  parts->bridge_ = bridge::BridgeRuntime::create(bridge::BridgeSetup{
+      .key = std::move(key),
+      .grants = std::move(*grants),
+      .plugins = std::move(plugins),
+      .frontend = context.frontend_location,
+      .write_error_line = services.write_error_line,
+  });
+  return parts;
+}
+
+ShellParts::~ShellParts() {
+  // Commands first (they use delivery), then delivery, then the centre.
+  bridge_.reset();
+  notification_commands_.reset();
+  delivery_.reset();
+}
+
+WebViewExtras ShellParts::web_view_extras() const {
+  return WebViewExtras{
+      .init_scripts = init_scripts_,
+      .ipc_scheme = bridge_->scheme_handler(),
+      .ipc_message = bridge_->message_handler(),
+  };
+}
+
+}  // namespace veltrano

@@ -1,0 +1,52 @@
+#pragma once
+// The pieces that live as long as the shell and serve the main window's web
+// view: the page bridge with its plug-ins (opener, then notification) and
+// notification delivery. Made once at start-up.
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge_runtime.h"
+#include "bridge/invoke_key.h"
+#include "lib/context.h"
+#include "lib/main_window.h"
+#include "lib/services.h"
+#include "notifications/notification_center.h"
+#include "notifications/notification_commands.h"
+#include "notifications/notification_delivery.h"
+#include "opener/opener_commands.h"
+
+namespace veltrano {
+
+// What only the platform layer can supply.
+struct NativeParts {
+  std::shared_ptr<notifications::NotificationCenter> notification_center;
+  std::function<std::expected<void, opener::OpenerError>(const std::vector<std::string>&)> reveal_items;
+};
+
+class ShellParts {
+ public:
+  // Fails when the grant table cannot be built (a defect in the build).
+  static std::expected<std::unique_ptr<ShellParts>, std::string> create(const ApplicationContext& context,
+                                                                        const ShellServices& services,
+                                                                        bridge::InvokeKey key, NativeParts native);
+  ~ShellParts();
+  ShellParts(const ShellParts&) = delete;
+  ShellParts& operator=(const ShellParts&) = delete;
+
+  // Document-start scripts and the bridge transports for the main window.
+  WebViewExtras web_view_extras() const;
+
+ private:
+  explicit ShellParts(NativeParts native) : native_(std::move(native)) {}
+
+  NativeParts native_;
+  std::unique_ptr<notifications::NotificationDelivery> delivery_;
+  std::unique_ptr<notifications::NotificationCommands> notification_commands_;
+  std::shared_ptr<bridge::BridgeRuntime> bridge_;
+  std::vector<platform::InitScript> init_scripts_;
+};
+
+}  // namespace veltrano
