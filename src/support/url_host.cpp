@@ -135,14 +135,25 @@ std::expected<void, std::string_view> parse_host(std::string_view input, bool is
   if (is_opaque) return parse_opaque_host(input, out);
   if (input.empty()) return std::unexpected(errors::empty_host);
 
+  // The common case, plain ASCII with nothing to decode, is lower-cased in
+  // place. (A forbidden '<' or '>' can still turn valid when followed by a
+  // combining mark, so only a plain host fails on one at once.)
   const std::size_t start = out.size();
-  // The common case: plain ASCII with nothing to decode goes straight in.
+  out.append(input);
   bool plain = true;
-  for (char c : input) plain = plain && c != '%' && static_cast<unsigned char>(c) < 0x80;
-  if (plain) {
-    if (auto appended = append_ascii_domain(input, out); !appended) return appended;
-    return finish_domain(out, start);
+  bool forbidden = false;
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (byte == '%' || byte >= 0x80) {
+      plain = false;
+      break;
+    }
+    forbidden = forbidden || (host_table[byte] & forbidden_domain) != 0;
+    if (byte >= 'A' && byte <= 'Z') out[i] = static_cast<char>(byte | 0x20);
   }
+  if (plain && forbidden) return std::unexpected(errors::forbidden_host_code_point);
+  if (plain) return finish_domain(out, start);
+  out.resize(start);
   // 4-5. Percent-decode, then read the bytes as UTF-8.
   const std::string decoded = percent_decode(input);
   auto ascii = domain_to_ascii(decoded);

@@ -1,5 +1,6 @@
 #include "support/url_parser.h"
 
+#include <array>
 #include <limits>
 
 #include "support/url_errors.h"
@@ -12,6 +13,27 @@ namespace {
 
 // Inputs above this could overflow the record once percent-encoded.
 constexpr std::size_t max_input_length = std::size_t{1} << 30;
+
+// Delimiter classes, for the loops that look for the end of a component.
+enum : std::uint8_t {
+  slash_class = 1,
+  backslash_class = 2,
+  question_class = 4,
+  hash_class = 8,
+  colon_class = 16,
+  bracket_class = 32,
+};
+
+constexpr std::array<std::uint8_t, 256> delimiter_classes = [] {
+  std::array<std::uint8_t, 256> table{};
+  table['/'] = slash_class;
+  table['\\'] = backslash_class;
+  table['?'] = question_class;
+  table['#'] = hash_class;
+  table[':'] = colon_class;
+  table['['] = table[']'] = bracket_class;
+  return table;
+}();
 
 bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -130,9 +152,13 @@ bool Parser::parse_with_override(std::string_view input, Url& url, State state_o
   return parser.run(state_override).has_value();
 }
 
-bool Parser::ends_path_segment(int c) const {
-  if (c == -1 || is_slash(c)) return true;
-  return !override_ && (c == '?' || c == '#');
+std::size_t Parser::scan(std::size_t from, std::uint8_t stop_classes) const {
+  while (from < in_.size() && (delimiter_classes[static_cast<unsigned char>(in_[from])] & stop_classes) == 0) ++from;
+  return from;
+}
+
+std::uint8_t Parser::authority_end_classes() const {
+  return slash_class | question_class | hash_class | (special() ? backslash_class : 0);
 }
 
 void Parser::begin_query() {
@@ -324,8 +350,7 @@ std::expected<void, std::string_view> Parser::run(State state) {
       case State::authority: {
         // The userinfo runs up to the last '@' before the end of the
         // authority; every earlier '@' belongs to it.
-        std::size_t end = p;
-        while (!ends_authority(at(end))) ++end;
+        const std::size_t end = scan(p, authority_end_classes());
         const std::size_t at_sign = in_.substr(p, end - p).rfind('@');
         if (at_sign != std::string_view::npos) {
           const std::size_t last_at = p + at_sign;
@@ -349,13 +374,17 @@ std::expected<void, std::string_view> Parser::run(State state) {
           state = State::file_host;
           break;
         }
-        std::size_t q = p;
+        // The host ends at a ':' outside brackets or at the end of the authority.
+        const std::uint8_t stop = authority_end_classes() | colon_class | bracket_class;
         bool inside_brackets = false;
-        for (; q < n; ++q) {
-          const int ch = static_cast<unsigned char>(in_[q]);
-          if ((ch == ':' && !inside_brackets) || ends_authority(ch)) break;
-          if (ch == '[') inside_brackets = true;
-          if (ch == ']') inside_brackets = false;
+        std::size_t q = scan(p, stop);
+        for (; q < n; q = scan(q + 1, stop)) {
+          if (in_[q] == '[')
+            inside_brackets = true;
+          else if (in_[q] == ']')
+            inside_brackets = false;
+          else if (in_[q] != ':' || !inside_brackets)
+            break;
         }
         const std::string_view buffer = in_.substr(p, q - p);
         if (at(q) == ':') {
@@ -435,8 +464,7 @@ std::expected<void, std::string_view> Parser::run(State state) {
         break;
 
       case State::file_host: {
-        std::size_t q = p;
-        while (q < n && in_[q] != '/' && in_[q] != '\\' && in_[q] != '?' && in_[q] != '#') ++q;
+        const std::size_t q = scan(p, slash_class | backslash_class | question_class | hash_class);
         const std::string_view buffer = in_.substr(p, q - p);
         if (!override_ && is_windows_drive_letter(buffer)) {
           // "file://C:/x": the drive letter is the path's, not a host.
@@ -478,8 +506,9 @@ std::expected<void, std::string_view> Parser::run(State state) {
       case State::path: {
         // One segment per round; the path is the tail of the buffer.
         std::string& href = url_.href_;
-        std::size_t q = p;
-        while (!ends_path_segment(at(q))) ++q;
+        const std::uint8_t stop = slash_class | (special() ? backslash_class : 0) |
+                                  (override_ ? 0 : question_class | hash_class);
+        const std::size_t q = scan(p, stop);
         const std::size_t segment_start = href.size();
         href.push_back('/');
         utf8_percent_encode(in_.substr(p, q - p), EncodeSet::path, href);
@@ -514,8 +543,7 @@ std::expected<void, std::string_view> Parser::run(State state) {
       }
 
       case State::opaque_path: {
-        std::size_t q = p;
-        while (q < n && in_[q] != '?' && in_[q] != '#') ++q;
+        const std::size_t q = scan(p, question_class | hash_class);
         utf8_percent_encode(in_.substr(p, q - p), EncodeSet::c0_control, url_.href_);
         // A space right before the query or fragment is kept visible, so the
         // path cannot lose it when they are removed.

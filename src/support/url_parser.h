@@ -55,7 +55,10 @@ class Parser {
   int at(std::size_t i) const { return i < in_.size() ? static_cast<unsigned char>(in_[i]) : -1; }
   bool special() const { return url_.scheme_kind_ != SchemeKind::other; }
   bool is_slash(int c) const { return c == '/' || (c == '\\' && special()); }
-  bool ends_path_segment(int c) const;
+  // The first position from `from` whose delimiter class is in
+  // `stop_classes`, or the end of the input.
+  std::size_t scan(std::size_t from, std::uint8_t stop_classes) const;
+  std::uint8_t authority_end_classes() const;
   bool ends_authority(int c) const { return c == -1 || c == '?' || c == '#' || is_slash(c); }
 
   std::expected<void, std::string_view> write_host(std::string_view buffer, bool file_host);
