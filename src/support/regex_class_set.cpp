@@ -44,12 +44,6 @@ constexpr std::string_view kStringProperties[] = {
     "Basic_Emoji", "Emoji_Keycap_Sequence", "RGI_Emoji_Modifier_Sequence",
     "RGI_Emoji_Flag_Sequence", "RGI_Emoji_Tag_Sequence", "RGI_Emoji_ZWJ_Sequence", "RGI_Emoji"};
 
-SyntaxError invalid_property(std::string_view name, std::optional<std::string_view> value) {
-  std::string text(name);
-  if (value) text += "=" + std::string(*value);
-  return {"Invalid property name \\p{" + text + "}"};
-}
-
 template <std::size_t N>
 bool listed(const std::string_view (&list)[N], std::string_view name) {
   return std::find(std::begin(list), std::end(list), name) != std::end(list);
@@ -159,9 +153,8 @@ ClassSet ClassSet::word_characters() {
   return set;
 }
 
-std::expected<ClassSet, SyntaxError> ClassSet::property(std::string_view name,
-                                                        std::optional<std::string_view> value,
-                                                        bool allow_strings) {
+std::optional<ClassSet> ClassSet::property(std::string_view name, std::optional<std::string_view> value,
+                                           bool allow_strings) {
   ClassSet set;
   if (value) {
     // Only the general category and the two script properties take a value.
@@ -169,10 +162,10 @@ std::expected<ClassSet, SyntaxError> ClassSet::property(std::string_view name,
     if (name == "General_Category" || name == "gc") property = UCHAR_GENERAL_CATEGORY_MASK;
     if (name == "Script" || name == "sc") property = UCHAR_SCRIPT;
     if (name == "Script_Extensions" || name == "scx") property = UCHAR_SCRIPT_EXTENSIONS;
-    if (property == UCHAR_INVALID_CODE) return std::unexpected(invalid_property(name, value));
+    if (property == UCHAR_INVALID_CODE) return std::nullopt;
     const UProperty value_property = property == UCHAR_SCRIPT_EXTENSIONS ? UCHAR_SCRIPT : property;
     const auto found = exact_property_value(value_property, *value);
-    if (!found) return std::unexpected(invalid_property(name, value));
+    if (!found) return std::nullopt;
     set.code_points_ = from_int_property(property, *found);
     return set;
   }
@@ -209,7 +202,7 @@ std::expected<ClassSet, SyntaxError> ClassSet::property(std::string_view name,
       return set;
     }
   }
-  return std::unexpected(invalid_property(name, value));
+  return std::nullopt;
 }
 
 void ClassSet::add(const ClassSet& other) {

@@ -4,15 +4,12 @@
 // Classes are evaluated here rather than handed to PCRE2 as written because
 // PCRE2 has no set intersection or subtraction and because several escapes
 // (\d, \s, \w, \p{...}) mean different things in the two dialects.
-#include <expected>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include <unicode/uniset.h>
-
-#include "support/regex_error.h"
 
 namespace veltrano::regex {
 
@@ -36,11 +33,10 @@ class ClassSet {
   static ClassSet line_terminators();
 
   // \p{name} or \p{name=value}, with JavaScript's exact (case-sensitive)
-  // property names. Properties of strings are accepted only when
-  // `allow_strings` is true.
-  static std::expected<ClassSet, SyntaxError> property(std::string_view name,
-                                                       std::optional<std::string_view> value,
-                                                       bool allow_strings);
+  // property names; nullopt for a name JavaScript does not know. Properties
+  // of strings are accepted only when `allow_strings` is true.
+  static std::optional<ClassSet> property(std::string_view name, std::optional<std::string_view> value,
+                                          bool allow_strings);
 
   void add(const ClassSet& other);
   void retain(const ClassSet& other);

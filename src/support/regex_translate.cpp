@@ -474,7 +474,11 @@ class Translator {
         }
         const bool negated = letter == U'P';
         auto property = ClassSet::property(name, value, !negated);
-        if (!property) return fail(property.error().message);
+        if (!property) {
+          std::string written = std::string("\\") + (negated ? "P{" : "p{") + name;
+          if (value) written += "=" + *value;
+          return fail("Invalid property name " + written + "}");
+        }
         set = std::move(*property);
         may_contain_strings = set.has_strings();
       }

@@ -56,11 +56,6 @@ struct ComponentValues {
   ComponentValues& operator=(const ComponentValues&) = delete;
 };
 
-TypeError component_error(ComponentId id, std::string_view pattern, const TypeError& cause) {
-  return {"Invalid " + std::string(component_name(id)) + " pattern \"" + std::string(pattern) +
-          "\": " + cause.message};
-}
-
 }  // namespace
 
 std::string_view component_name(ComponentId id) { return kComponentNames[static_cast<std::size_t>(id)]; }
@@ -128,7 +123,7 @@ std::expected<UrlPattern, TypeError> UrlPattern::compile(Init init, PatternOptio
   const auto compile = [&](ComponentId id, EncodingCallback callback, const Options& component_options) {
     const std::string& pattern = *component_member(*processed, id);
     auto component = Component::compile(pattern, callback, component_options);
-    if (!component) return std::optional<TypeError>(component_error(id, pattern, component.error()));
+    if (!component) return std::optional<TypeError>(component_pattern_error(component_name(id), pattern, component.error()));
     components.push_back(std::move(*component));
     return std::optional<TypeError>();
   };

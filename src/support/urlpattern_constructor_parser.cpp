@@ -273,9 +273,10 @@ class ConstructorStringParser {
   }
 
   bool compute_protocol_matches_a_special_scheme_flag() {
-    auto protocol = Component::compile(make_a_component_string(), canonicalize_protocol, kDefaultOptions);
+    const std::string pattern = make_a_component_string();
+    auto protocol = Component::compile(pattern, canonicalize_protocol, kDefaultOptions);
     if (!protocol) {
-      error_ = protocol.error();
+      error_ = component_pattern_error("protocol", pattern, protocol.error());
       return false;
     }
     if (protocol_component_matches_a_special_scheme(*protocol)) protocol_matches_a_special_scheme_ = true;

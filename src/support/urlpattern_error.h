@@ -10,6 +10,18 @@ struct TypeError {
   std::string message;
 };
 
+// A component pattern that does not compile, with the reason.
+inline TypeError component_pattern_error(std::string_view component, std::string_view pattern,
+                                         const TypeError& cause) {
+  std::string message = "Invalid ";
+  message += component;
+  message += " pattern \"";
+  message += pattern;
+  message += "\": ";
+  message += cause.message;
+  return {std::move(message)};
+}
+
 // The refusal of a pattern string that names no protocol when no base URL
 // is given.
 inline TypeError relative_pattern_without_base(std::string_view pattern) {

@@ -16,6 +16,16 @@ std::string_view modifier_to_string(PartModifier modifier) {
   return "";
 }
 
+std::string backslash_escape(std::string_view input, std::string_view special) {
+  std::string result;
+  result.reserve(input.size());
+  for (char c : input) {
+    if (special.find(c) != std::string_view::npos) result += '\\';
+    result += c;
+  }
+  return result;
+}
+
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the name was given by the author (":id") rather than numbered.
@@ -175,24 +185,8 @@ std::string generate_pattern_string(const PartList& parts, const Options& option
   return result;
 }
 
-std::string escape_regexp_string(std::string_view input) {
-  std::string result;
-  result.reserve(input.size());
-  for (char c : input) {
-    if (std::string_view(".+*?^${}()[]|/\\").find(c) != std::string_view::npos) result += '\\';
-    result += c;
-  }
-  return result;
-}
+std::string escape_regexp_string(std::string_view input) { return backslash_escape(input, ".+*?^${}()[]|/\\"); }
 
-std::string escape_pattern_string(std::string_view input) {
-  std::string result;
-  result.reserve(input.size());
-  for (char c : input) {
-    if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) result += '\\';
-    result += c;
-  }
-  return result;
-}
+std::string escape_pattern_string(std::string_view input) { return backslash_escape(input, "+*?:{}()\\"); }
 
 }  // namespace veltrano::urlpattern

@@ -88,6 +88,8 @@ struct Case {
   json entry;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.entry.dump(); }
+
 std::vector<Case> load_cases() {
   std::vector<Case> cases;
   const json data = load_test_data();
