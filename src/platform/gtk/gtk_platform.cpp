@@ -8,6 +8,7 @@
 
 #include "lib/context.h"
 #include "platform/gtk/glib_ptr.h"
+#include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
 
 namespace veltrano::platform::gtk {
@@ -20,6 +21,7 @@ struct GtkPlatform::State : Application {
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
   bool ready = false;
   int exit_code = 0;
+  std::optional<std::string> startup_error;  // ends the run with this error
 
   std::expected<void, std::string> create_window(WindowRequest window) override;
   void exit(int code) override {
@@ -111,6 +113,14 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
     return;
   }
   self->ready = true;
+  // The menu bar is in place before the set-up step makes the first window.
+  if (auto menu = install_menu_bar(self->app, self->request.context ? self->request.context->package
+                                                                    : config::package_info());
+      !menu) {
+    self->startup_error = menu.error();
+    g_application_quit(G_APPLICATION(self->app));
+    return;
+  }
   // Hold the application while it has no window yet: the set-up step makes
   // the first one.
   self->event(AppEvent::ready);
@@ -141,6 +151,7 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   g_signal_connect(s.app, "activate", G_CALLBACK(State::activate), &s);
   // Arguments are never handed on: the shell has none of its own.
   const int status = g_application_run(G_APPLICATION(s.app), 0, nullptr);
+  if (s.startup_error) return std::unexpected(*s.startup_error);
   s.event(AppEvent::exit);
   if (status != 0 && s.exit_code == 0) return status;
   return s.exit_code;

@@ -1,0 +1,245 @@
+#include "platform/gtk/gtk_menu.h"
+
+#include <webkit2/webkit2.h>
+
+#include <set>
+#include <vector>
+
+#include "menu/titles.h"
+
+// How each item of the default menu lands on GTK. Every item is a GAction
+// "app.<id>" of the application, so it serves whichever window is active
+// and nothing of it ever reaches the page.
+//
+//   macOS item / row        | GTK
+//   ------------------------+-------------------------------------------------
+//   About {name}            | gtk_show_about_dialog, transient for the active
+//                           | window: program name and version (plus authors,
+//                           | copyright, comments, licence, website if set).
+//                           | Not added to the application's windows, so it
+//                           | never keeps the application alive
+//   Services                | the submenu is there and stays empty: nothing
+//                           | on Linux fills it
+//   Hide {name}, Command-H  | iconifies the active window, Ctrl+H
+//   Hide Others             | left out: one application cannot hide others
+//   Show All, Bring All to  | not in the default menu; no Linux counterpart
+//   Front                   |
+//   Quit {name}, Command-Q  | g_application_quit, Ctrl+Q: the loop ends and
+//                           | the process exits with status 0; the window
+//                           | gets no close request, as with terminate
+//   Close Window, Command-W | gtk_window_close on the active window, Ctrl+W:
+//   (File and Window)       | the same path as its close button
+//   Undo … Select All       | the web view's editing command on the focused
+//                           | web view: Ctrl+Z, Ctrl+Shift+Z, Ctrl+X, Ctrl+C,
+//                           | Ctrl+V, Ctrl+A
+//   Toggle Full Screen,     | gtk_window_(un)fullscreen, F11 (Control-Command
+//   Control-Command-F       | has no Linux reading)
+//   Minimize, Command-M     | gtk_window_iconify, Ctrl+M
+//   Zoom                    | toggles gtk_window_(un)maximize; no key
+//   Window menu's window    | not added: the window manager lists windows
+//   list, Help's system     | the Help submenu stays empty
+//   entries                 |
+//
+// Outside the menu: the Dock icon and its reopen click, and the activation
+// policy, have no Linux meaning. The window is on the taskbar while it
+// exists, and every launch is a process of its own.
+
+namespace veltrano::platform::gtk {
+
+namespace {
+
+constexpr std::string_view action_prefix = "app.";
+
+// GMenu labels read "_" as a mnemonic marker; titles are shown as they are.
+std::string menu_label(std::string_view title) {
+  std::string label;
+  for (char c : title) {
+    if (c == '_') label += '_';
+    label += c;
+  }
+  return label;
+}
+
+bool has_linux_meaning(const menu::MenuItem& item) {
+  return item.linux_role != menu::LinuxRole::not_applicable;
+}
+
+void append_item(GMenu* section, const menu::MenuItem& item) {
+  const std::string label = menu_label(item.title);
+  if (item.action == menu::Action::services) {
+    GObjectPtr<GMenu> empty(g_menu_new());
+    g_menu_append_submenu(section, label.c_str(), G_MENU_MODEL(empty.get()));
+    return;
+  }
+  if (!has_linux_meaning(item)) return;
+  const std::string action = std::string(action_prefix) + std::string(menu::action_id(item.action));
+  g_menu_append(section, label.c_str(), action.c_str());
+}
+
+GObjectPtr<GMenu> submenu_model(const menu::Submenu& submenu) {
+  GObjectPtr<GMenu> model(g_menu_new());
+  GObjectPtr<GMenu> section(g_menu_new());
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0)
+      g_menu_append_section(model.get(), nullptr, G_MENU_MODEL(section.get()));
+    section.reset(g_menu_new());
+  };
+  for (const auto& entry : submenu.entries) {
+    if (std::holds_alternative<menu::Separator>(entry)) {
+      close_section();
+    } else {
+      append_item(section.get(), std::get<menu::MenuItem>(entry));
+    }
+  }
+  close_section();
+  return model;
+}
+
+// ---- What the actions do ----
+
+WebKitWebView* find_web_view(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  WebKitWebView* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* c = children; c && !found; c = c->next) found = find_web_view(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
+
+// The web view that has the keyboard focus, or else the active window's.
+WebKitWebView* focused_web_view(GtkWindow* window) {
+  if (GtkWidget* focus = gtk_window_get_focus(window); focus && WEBKIT_IS_WEB_VIEW(focus))
+    return WEBKIT_WEB_VIEW(focus);
+  return find_web_view(GTK_WIDGET(window));
+}
+
+bool has_state(GtkWindow* window, GdkWindowState state) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gdk && (gdk_window_get_state(gdk) & state);
+}
+
+void show_about(GtkWindow* parent, const menu::AboutPanelInfo& about) {
+  auto text = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
+  std::vector<const char*> authors;
+  if (about.authors) {
+    for (const auto& author : *about.authors) authors.push_back(author.c_str());
+    authors.push_back(nullptr);
+  }
+  const std::optional<std::string>& version = about.version ? about.version : about.short_version;
+  // The toolkit keeps one dialog per parent and presents it again on later
+  // calls, as the standard panel does.
+  gtk_show_about_dialog(parent, "program-name", text(about.name), "version", text(version), "authors",
+                        authors.empty() ? nullptr : authors.data(), "copyright", text(about.copyright),
+                        "comments", text(about.comments), "license", text(about.license), "website",
+                        text(about.website), "website-label", text(about.website_label), "logo-icon-name",
+                        text(about.icon), nullptr);
+}
+
+struct ItemAction {
+  GtkApplication* app;
+  menu::MenuItem item;
+};
+
+void perform(const ItemAction& action) {
+  using menu::LinuxRole;
+  GtkApplication* app = action.app;
+  if (action.item.linux_role == LinuxRole::quit) {
+    g_application_quit(G_APPLICATION(app));
+    return;
+  }
+  GtkWindow* window = gtk_application_get_active_window(app);
+  if (!window) return;
+  switch (action.item.linux_role) {
+    case LinuxRole::about_dialog:
+      show_about(window, action.item.about.value_or(menu::AboutPanelInfo{}));
+      break;
+    case LinuxRole::minimize_window:
+      gtk_window_iconify(window);
+      break;
+    case LinuxRole::toggle_maximize:
+      if (gtk_window_is_maximized(window)) {
+        gtk_window_unmaximize(window);
+      } else {
+        gtk_window_maximize(window);
+      }
+      break;
+    case LinuxRole::toggle_fullscreen:
+      if (has_state(window, GDK_WINDOW_STATE_FULLSCREEN)) {
+        gtk_window_unfullscreen(window);
+      } else {
+        gtk_window_fullscreen(window);
+      }
+      break;
+    case LinuxRole::close_window:
+      gtk_window_close(window);
+      break;
+    case LinuxRole::editing_command:
+      if (WebKitWebView* view = focused_web_view(window)) {
+        const std::string command(action.item.editing_command);
+        webkit_web_view_execute_editing_command(view, command.c_str());
+      }
+      break;
+    case LinuxRole::quit:
+    case LinuxRole::not_applicable:
+      break;
+  }
+}
+
+void add_action(GtkApplication* app, const menu::MenuItem& item) {
+  const std::string name(menu::action_id(item.action));
+  GObjectPtr<GSimpleAction> action(g_simple_action_new(name.c_str(), nullptr));
+  g_signal_connect_data(
+      action.get(), "activate",
+      G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) { perform(*static_cast<ItemAction*>(data)); }),
+      new ItemAction{app, item}, [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
+      GConnectFlags{});
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
+  if (item.accelerator) {
+    const std::string detailed = std::string(action_prefix) + name;
+    const char* accels[] = {item.accelerator->c_str(), nullptr};
+    gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
+  }
+}
+
+// The name the items read "About …", "Hide …" and "Quit …" with: the
+// application's display name, which is the product name unless something
+// set another one before.
+std::string running_application_name(const config::PackageInfo& package) {
+  const char* name = g_get_application_name();
+  const char* program = g_get_prgname();
+  // Unset, GLib reports the program name instead.
+  if (!name || (program && std::string_view(name) == program)) {
+    g_set_application_name(package.name.c_str());
+    name = g_get_application_name();
+  }
+  return name ? name : "";
+}
+
+}  // namespace
+
+GObjectPtr<GMenu> menu_model(const menu::MenuBar& bar) {
+  GObjectPtr<GMenu> model(g_menu_new());
+  for (const auto& submenu : bar.submenus) {
+    auto content = submenu_model(submenu);
+    g_menu_append_submenu(model.get(), menu_label(submenu.title).c_str(), G_MENU_MODEL(content.get()));
+  }
+  return model;
+}
+
+std::expected<void, std::string> install_menu_bar(GtkApplication* app, const config::PackageInfo& package) {
+  auto bar = menu::build_default_menu(package, running_application_name(package));
+  if (!bar) return std::unexpected(bar.error().message);
+  std::set<menu::Action> added;
+  for (const auto& submenu : bar->submenus) {
+    for (const auto& entry : submenu.entries) {
+      const auto* item = std::get_if<menu::MenuItem>(&entry);
+      if (item && has_linux_meaning(*item) && added.insert(item->action).second) add_action(app, *item);
+    }
+  }
+  auto model = menu_model(*bar);
+  gtk_application_set_menubar(app, G_MENU_MODEL(model.get()));
+  return {};
+}
+
+}  // namespace veltrano::platform::gtk
