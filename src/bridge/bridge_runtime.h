@@ -46,6 +46,12 @@ class BridgeRuntime : public std::enable_shared_from_this<BridgeRuntime> {
   static std::shared_ptr<BridgeRuntime> create(BridgeSetup setup);
   // Finishes the commands already started, then stops the workers.
   ~BridgeRuntime();
+
+  // The same, for an owner whose plug-ins go away while a window may still
+  // hold the handlers (and with them the runtime): afterwards no command
+  // runs, and a call that passes the checks is left unanswered. Idempotent;
+  // not to be called from a command.
+  void shutdown() { workers_.shutdown(); }
   BridgeRuntime(const BridgeRuntime&) = delete;
   BridgeRuntime& operator=(const BridgeRuntime&) = delete;
 
