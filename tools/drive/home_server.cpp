@@ -1,0 +1,224 @@
+#include "home_server.h"
+
+#include <gio/gio.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "home_connection.h"
+#include "home_site.h"
+#include "platform/gtk/glib_ptr.h"
+
+namespace veltrano::tools {
+namespace {
+
+using platform::gtk::GCharPtr;
+using platform::gtk::GObjectPtr;
+
+// Each connection has a thread; past this many, new ones are closed at once.
+constexpr std::size_t max_connections = 64;
+
+std::string take_message(GError* error) {
+  std::string message = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  return message;
+}
+
+// A private folder (mode 0700) removed with everything in it.
+class TempDir {
+ public:
+  static std::expected<TempDir, std::string> create() {
+    GError* error = nullptr;
+    GCharPtr path(g_dir_make_tmp("veltrano-drive-XXXXXX", &error));
+    if (!path) return std::unexpected("cannot create a temporary folder: " + take_message(error));
+    return TempDir(path.get());
+  }
+  TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  TempDir& operator=(TempDir&&) = delete;
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit TempDir(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+// A fresh self-signed certificate for the home domain and every name under
+// it. The key lives on disk only until it is loaded.
+std::expected<GObjectPtr<GTlsCertificate>, std::string> make_certificate(const std::string& domain) {
+  auto dir = TempDir::create();
+  if (!dir) return std::unexpected(dir.error());
+  const std::string key = (dir->path() / "key.pem").string();
+  const std::string cert = (dir->path() / "cert.pem").string();
+  const std::string subject = "/CN=" + domain;
+  const std::string names = "subjectAltName=DNS:" + domain + ",DNS:*." + domain;
+  const char* argv[] = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-days", "30", "-subj", subject.c_str(), "-addext", names.c_str(),
+                        "-keyout", key.c_str(), "-out", cert.c_str(), nullptr};
+
+  GError* error = nullptr;
+  gchar* raw_errors = nullptr;
+  gint wait_status = 0;
+  const gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
+                                    nullptr, nullptr, nullptr, &raw_errors, &wait_status, &error);
+  GCharPtr errors(raw_errors);
+  if (!ran) return std::unexpected("cannot run openssl: " + take_message(error));
+  if (!g_spawn_check_wait_status(wait_status, &error)) {
+    g_clear_error(&error);
+    return std::unexpected("openssl could not make a certificate: " + std::string(errors ? errors.get() : ""));
+  }
+  GTlsCertificate* certificate = g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error);
+  if (!certificate) return std::unexpected("cannot load the generated certificate: " + take_message(error));
+  return GObjectPtr<GTlsCertificate>(certificate);
+}
+
+struct Worker {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done;
+};
+
+}  // namespace
+
+struct HomeServer::Impl {
+  Site site;
+  int idle_timeout_seconds = 30;
+  GObjectPtr<GTlsCertificate> certificate;
+  GObjectPtr<GSocketListener> listener;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  std::uint16_t port = 0;
+
+  std::thread acceptor;
+  // Touched only by the acceptor thread, then by the destructor once that
+  // thread has ended.
+  std::list<Worker> workers;
+
+  std::mutex observer_mutex;
+  Observer observer;
+
+  explicit Impl(Site s) : site(std::move(s)) {}
+
+  void report(const std::string& method, const std::string& url, int status) {
+    std::lock_guard lock(observer_mutex);
+    if (observer) observer(method, url, status);
+  }
+
+  void accept_loop() {
+    for (;;) {
+      GError* error = nullptr;
+      GObjectPtr<GSocketConnection> connection(
+          g_socket_listener_accept(listener.get(), nullptr, cancellable.get(), &error));
+      if (!connection) {
+        g_clear_error(&error);
+        if (g_cancellable_is_cancelled(cancellable.get())) return;
+        // Typically out of file descriptors: give open connections a moment
+        // to end rather than spin.
+        g_usleep(10 * 1000);
+        continue;
+      }
+      reap_finished_workers();
+      if (workers.size() >= max_connections) continue;  // dropping it closes it
+
+      GSocket* socket = g_socket_connection_get_socket(connection.get());
+      g_socket_set_timeout(socket, static_cast<guint>(idle_timeout_seconds));
+      // Replies go out as a head and then a body; without this the body can
+      // wait for the peer's delayed acknowledgement.
+      g_socket_set_option(socket, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
+
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      try {
+        std::thread thread([this, done, raw = connection.get()] {
+          {
+            GObjectPtr<GSocketConnection> owned(raw);
+            serve_connection(owned.get(), ConnectionContext{site, certificate.get(), cancellable.get(),
+                                                            [this](const std::string& method,
+                                                                   const std::string& url, int status) {
+                                                              report(method, url, status);
+                                                            }});
+          }
+          done->store(true);
+        });
+        connection.release();  // now owned by the thread
+        workers.push_back({std::move(thread), std::move(done)});
+      } catch (const std::system_error&) {
+        // No thread to be had: the connection closes unanswered.
+      }
+    }
+  }
+
+  void reap_finished_workers() {
+    for (auto it = workers.begin(); it != workers.end();) {
+      if (it->done->load()) {
+        it->thread.join();
+        it = workers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+HomeServer::HomeServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::expected<std::unique_ptr<HomeServer>, std::string> HomeServer::start(HomeServerOptions options) {
+  if (options.idle_timeout_seconds <= 0) return std::unexpected("the idle timeout must be positive");
+  auto site = Site::open(options.root, options.home_domain);
+  if (!site) return std::unexpected(site.error());
+  if (!g_tls_backend_supports_tls(g_tls_backend_get_default())) {
+    return std::unexpected("TLS is not available to GIO (is glib-networking installed?)");
+  }
+  auto certificate = make_certificate(site->home_domain());
+  if (!certificate) return std::unexpected(certificate.error());
+
+  auto impl = std::make_unique<Impl>(std::move(*site));
+  impl->idle_timeout_seconds = options.idle_timeout_seconds;
+  impl->certificate = std::move(*certificate);
+  impl->listener.reset(g_socket_listener_new());
+
+  GObjectPtr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+  GObjectPtr<GSocketAddress> address(g_inet_socket_address_new(loopback.get(), 0));
+  GSocketAddress* raw_effective = nullptr;
+  GError* error = nullptr;
+  if (!g_socket_listener_add_address(impl->listener.get(), address.get(), G_SOCKET_TYPE_STREAM,
+                                     G_SOCKET_PROTOCOL_TCP, nullptr, &raw_effective, &error)) {
+    return std::unexpected("cannot listen on 127.0.0.1: " + take_message(error));
+  }
+  GObjectPtr<GSocketAddress> effective(raw_effective);
+  impl->port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective.get()));
+
+  Impl* raw_impl = impl.get();
+  try {
+    impl->acceptor = std::thread([raw_impl] { raw_impl->accept_loop(); });
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string("cannot start the server thread: ") + e.what());
+  }
+  return std::unique_ptr<HomeServer>(new HomeServer(std::move(impl)));
+}
+
+HomeServer::~HomeServer() {
+  // Cancelling wakes the acceptor and every blocked read, write and handshake.
+  g_cancellable_cancel(impl_->cancellable.get());
+  if (impl_->acceptor.joinable()) impl_->acceptor.join();
+  g_socket_listener_close(impl_->listener.get());
+  for (auto& worker : impl_->workers) worker.thread.join();
+}
+
+std::string HomeServer::proxy_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+void HomeServer::set_observer(Observer observer) {
+  std::lock_guard lock(impl_->observer_mutex);
+  impl_->observer = std::move(observer);
+}
+
+}  // namespace veltrano::tools
