@@ -11,6 +11,8 @@ namespace {
 
 constexpr Subcommand subcommands[] = {
     {"url", "parse a URL (or a file of them) and print the record", run_url},
+    {"grant", "decide whether a page at an address may call a bridge command", run_grant},
+    {"request", "decode a raw request to the ipc custom scheme", run_request},
 };
 
 void print_usage(std::ostream& out) {

@@ -29,5 +29,7 @@ struct Subcommand {
 
 // The subcommands, defined in their own files.
 int run_url(Args args, Io io);
+int run_grant(Args args, Io io);
+int run_request(Args args, Io io);
 
 }  // namespace veltrano::inspect
