@@ -35,6 +35,11 @@ struct CallOutcome {
   VariantPtr reply;
   ErrorPtr error;
   bool cancelled() const { return error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED); }
+  // Nobody owns the service's name: every call to it fails the same way.
+  bool no_server() const {
+    return error && (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                     g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER));
+  }
 };
 
 CallOutcome finish_call(GObject* source, GAsyncResult* result) {
@@ -194,7 +199,7 @@ void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* resu
   auto* delivery = static_cast<Delivery*>(data);
   DbusNotificationCenter& centre = *delivery->centre;
   const CallOutcome capabilities_call = finish_call(source, result);
-  if (capabilities_call.cancelled()) {
+  if (capabilities_call.cancelled() || capabilities_call.no_server()) {
     centre.finish(delivery);
     return;
   }
