@@ -1,6 +1,8 @@
 #include "support/url_parser.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "support/url_errors.h"
@@ -34,6 +36,19 @@ constexpr std::array<std::uint8_t, 256> delimiter_classes = [] {
   table['['] = table[']'] = bracket_class;
   return table;
 }();
+
+// Eight bytes at a time, for the loops over long runs of ordinary bytes.
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+
+std::uint64_t load_word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// True when a byte of `word` is below `limit` (at most 128).
+bool has_byte_below(std::uint64_t word, unsigned char limit) { return ((word - ones * limit) & ~word & high_bits) != 0; }
 
 bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -115,7 +130,9 @@ SchemeKind classify_scheme(std::string_view scheme) {
 }
 
 std::string_view without_tabs_and_newlines(std::string_view input, std::string& storage) {
+  // Tab, LF and CR are all below 14; words with no such byte are skipped whole.
   std::size_t i = 0;
+  while (i + 8 <= input.size() && !has_byte_below(load_word(input.data() + i), 14)) i += 8;
   while (i < input.size() && input[i] != '\t' && input[i] != '\n' && input[i] != '\r') ++i;
   if (i == input.size()) return input;
   storage.assign(input.substr(0, i));
@@ -153,7 +170,10 @@ bool Parser::parse_with_override(std::string_view input, Url& url, State state_o
 }
 
 std::size_t Parser::scan(std::size_t from, std::uint8_t stop_classes) const {
-  while (from < in_.size() && (delimiter_classes[static_cast<unsigned char>(in_[from])] & stop_classes) == 0) ++from;
+  // Locals, so that the compiler need not reload them after every byte read.
+  const char* const data = in_.data();
+  const std::size_t n = in_.size();
+  while (from < n && (delimiter_classes[static_cast<unsigned char>(data[from])] & stop_classes) == 0) ++from;
   return from;
 }
 
@@ -208,6 +228,19 @@ std::optional<State> Parser::continue_from_base(int c) {
 }
 
 std::expected<void, std::string_view> Parser::write_host(std::string_view buffer, bool file_host) {
+  if (!override_) {
+    // While parsing, the host is the last thing written so far: it is built
+    // in place.
+    url_.ensure_authority();
+    std::string& href = url_.href_;
+    const std::size_t start = url_.host_begin_;
+    if (start == href.size() && url_.host_end_ == start) {
+      if (auto parsed = parse_host(buffer, !special(), href); !parsed) return parsed;
+      if (file_host && std::string_view(href).substr(start) == "localhost") href.resize(start);
+      url_.host_end_ = url_.path_begin_ = url_.query_begin_ = url_.fragment_begin_ = href.size();
+      return {};
+    }
+  }
   // Reused across parses on this thread so that long hosts do not allocate.
   thread_local std::string host;
   host.clear();
@@ -243,10 +276,15 @@ std::expected<void, std::string_view> Parser::run(State state) {
           p = 0;
           break;
         }
-        std::string lowered(in_.substr(p, q - p));
-        for (char& ch : lowered)
-          if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch | 0x20);
-        const SchemeKind kind = classify_scheme(lowered);
+        std::string_view scheme = in_.substr(p, q - p);
+        std::string lowered;
+        if (std::any_of(scheme.begin(), scheme.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; })) {
+          lowered = scheme;
+          for (char& ch : lowered)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch | 0x20);
+          scheme = lowered;
+        }
+        const SchemeKind kind = classify_scheme(scheme);
         if (override_) {
           // The protocol setter cannot cross between special and not, nor
           // make a file URL of one with credentials or a port.
@@ -255,7 +293,7 @@ std::expected<void, std::string_view> Parser::run(State state) {
             return {};
           if (url_.scheme_kind_ == SchemeKind::file && url_.has_host_ && url_.host_begin_ == url_.host_end_) return {};
         }
-        url_.set_scheme_text(lowered);
+        url_.set_scheme_text(scheme);
         if (override_) {
           if (url_.port_ && url_.port_ == default_port(kind)) url_.set_port_value(std::nullopt);
           return {};
