@@ -63,6 +63,11 @@ function page(before) {
   });
   if (before) before(window);
   SCRIPTS.forEach((source, i) => vm.runInContext(source, context, { filename: `script ${i}` }));
+  // Scripts of the list may call the bridge while they install; the cases
+  // look only at what happens afterwards.
+  page.fetches.length = 0;
+  page.posted.length = 0;
+  page.warnings.length = 0;
   page.internals = window.__SHELL_INTERNALS__;
   // Runs `fn` inside the page's realm, so Map, Uint8Array and friends are
   // the page's own.
@@ -141,7 +146,8 @@ const cases = {
       const outcome = await settle(p.internals.invoke('cmd'));
       if ('value' in outcome && outcome.value instanceof ArrayBuffer) outcome.value = bytes(outcome.value);
       same(outcome, expected, `answer ${verdict} ${type} ${body}`);
-      same(p.internals.callbacks.size, 0, 'callbacks left after settling');
+      const ids = ['shell-callback', 'shell-error'].map((name) => Number(p.fetches[0].headers.get(name)));
+      same(ids.map((id) => p.internals.callbacks.has(id)), [false, false], 'callbacks left after settling');
       same(p.posted.length + p.warnings.length, 0, 'fall-back used');
     }
   },
@@ -300,9 +306,11 @@ const cases = {
 
   async 'a payload that cannot be encoded rejects and leaves no callbacks'() {
     const p = page();
+    const before = new Set(p.internals.callbacks.keys());
     const outcome = await settle(p.run(`function () { return window.__SHELL_INTERNALS__.invoke('cmd', { n: 1n }); }`));
     check(outcome.error instanceof p.window.TypeError, `outcome ${outcome.error}`);
-    same([p.internals.callbacks.size, p.fetches.length], [0, 0], 'callbacks and fetches');
+    const added = [...p.internals.callbacks.keys()].filter((id) => !before.has(id));
+    same([added, p.fetches.length], [[], 0], 'callbacks added and fetches');
   },
 
   async 'event dispatch and unregistering go through the listener table'() {
@@ -369,10 +377,13 @@ const cases = {
     await listener.unregister();
     same(calls[2], ['plugin:notification|remove_listener', { event: 'actionPerformed', channelId: id }], 'unregister');
     // When both registrations fail, the call rejects and the channel is dropped.
-    p.window.__SHELL__.mocks.mockIPC(() => { throw 'refused'; });
-    const before = p.internals.callbacks.size;
+    let dropped;
+    p.window.__SHELL__.mocks.mockIPC((cmd, args) => {
+      dropped = args.handler.id;
+      throw 'refused';
+    });
     same(await settle(p.window.__SHELL__.core.addPluginListener('x', 'e', () => {})), { error: 'refused' }, 'both fail');
-    same(p.internals.callbacks.size, before, 'callbacks');
+    same(p.internals.callbacks.has(dropped), false, 'channel callback kept');
     p.window.__SHELL__.mocks.clearMocks();
     await p.window.__SHELL__.core.invoke('real');
     same(p.fetches.map((f) => f.url), ['ipc://localhost/real'], 'real bridge after clearMocks');
