@@ -13,8 +13,6 @@ namespace {
 
 namespace js = scripts::embedded;
 
-// Slot 6 (notification shim) and slot 12 (notification page interface) join
-// the list as rows here once their scripts exist.
 std::span<const ScriptRow> rows() {
   static const ScriptRow table[] = {
     ScriptRow{0, js::ipc_entry_js, ScriptCondition::always},
@@ -24,11 +22,13 @@ std::span<const ScriptRow> rows() {
     ScriptRow{4, js::freeze_prototype_js, ScriptCondition::freeze_prototype},
     ScriptRow{4, js::bridge_core_js, ScriptCondition::always},
     ScriptRow{5, js::opener_click_js, ScriptCondition::always},
+    ScriptRow{6, js::notification_shim_js, ScriptCondition::always},
     ScriptRow{7, js::path_plugin_js, ScriptCondition::always},
     ScriptRow{8, js::event_plugin_js, ScriptCondition::always},
     ScriptRow{9, js::window_drag_js, ScriptCondition::always},
     ScriptRow{10, js::webview_print_js, ScriptCondition::always},
     ScriptRow{11, js::global_api_js, ScriptCondition::global_page_interface},
+    ScriptRow{12, js::notification_api_js, ScriptCondition::global_page_interface},
     ScriptRow{13, js::opener_api_js, ScriptCondition::global_page_interface},
   };
   return table;

@@ -54,12 +54,14 @@ std::vector<std::string> shipped_list(std::string_view key) {
                      {"__TEMPLATE_EVENT_DISPATCH_NAME__", "\"__internal_unstable_listeners_function_id__\""},
                      {"__TEMPLATE_EVENT_LISTENERS_NAME__", listeners}}),
       std::string(js::opener_click_js),
+      scripts::fill(js::notification_shim_js, {{"__TEMPLATE_windows__", "false"}}),
       scripts::fill(js::path_plugin_js, {{"__TEMPLATE_PATH_SEPARATOR__", "\"/\""},
                                          {"__TEMPLATE_PATH_DELIMITER__", "\":\""}}),
       scripts::fill(js::event_plugin_js, {{"__TEMPLATE_EVENT_LISTENERS_NAME__", listeners}}),
       std::string(js::window_drag_js),
       std::string(js::webview_print_js),
       std::string(js::global_api_js),
+      std::string(js::notification_api_js),
       std::string(js::opener_api_js),
   };
 }
@@ -83,7 +85,7 @@ TEST(InitScripts, NoPlaceholderIsLeftAndEveryGlobalNameIsKnown) {
   // script is a placeholder that was never filled.
   const std::set<std::string> known{
       "__SHELL__",           "__SHELL_INTERNALS__",  "__SHELL_PATTERN__", "__SHELL_TO_IPC_KEY__",
-      "__SHELL_INVOKE_KEY__", "__SHELL_EVENT_PLUGIN_INTERNALS__", "__SHELL_IIFE__", "__SHELL_PLUGIN_OPENER__",
+      "__SHELL_INVOKE_KEY__", "__SHELL_EVENT_PLUGIN_INTERNALS__", "__SHELL_IIFE__", "__SHELL_PLUGIN_OPENER__", "__SHELL_PLUGIN_NOTIFICATION__",
       "__CHANNEL__",         "__VELTRANO_IPC__",
   };
   const std::regex name("__[A-Z][A-Z0-9_]*__");
@@ -114,7 +116,7 @@ TEST(InitScripts, ConfigurationDecidesPrototypeFreezingAndTheGlobalInterface) {
     bool freeze_prototype, global_page_interface;
     std::size_t scripts;
   };
-  for (const auto& c : {Case{false, true, 12}, Case{true, true, 12}, Case{false, false, 10}, Case{true, false, 10}}) {
+  for (const auto& c : {Case{false, true, 14}, Case{true, true, 14}, Case{false, false, 11}, Case{true, false, 11}}) {
     SCOPED_TRACE(::testing::Message() << "freeze " << c.freeze_prototype << ", global " << c.global_page_interface);
     const auto key = fresh_key();
     const auto list = init_scripts(context_with(c.freeze_prototype, c.global_page_interface), key);
