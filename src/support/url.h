@@ -86,6 +86,8 @@ class Url {
 
   // Edits of the record that keep the buffer and the offsets in step. Each
   // replaces one component in place and moves the components behind it.
+  // `first_moved` is the first offset, counted in buffer order from
+  // scheme_end_, that moves with the text behind `end`.
   enum class CopyUpTo : std::uint8_t { authority, path, query };
   void replace_range(std::size_t begin, std::size_t end, std::string_view text, int first_moved);
   void set_scheme_text(std::string_view scheme);
