@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "home_server.h"
 #include "event_log.h"
+#include "logged_notification_center.h"
 #include "lib/build_config.h"
 #include "lib/startup.h"
 #include "platform/gtk/gtk_platform.h"
@@ -37,7 +40,7 @@ constexpr const char* usage =
     "  --timeout SECONDS   end after this long (default: 30 with --script, otherwise never)\n"
     "  --opener-fails MSG  the system opener reports MSG as its error instead of succeeding\n"
     "\n"
-    "Events: load, navigation, open, stderr, result, error, exit (always last).\n";
+    "Events: load, navigation, open, notification, stderr, result, error, exit (always last).\n";
 
 struct Arguments {
   std::string url;
@@ -274,8 +277,27 @@ int drive(int argc, char** argv) {
     config.windows.at(0).url = driver.args.url;
     return build_context(std::move(config), config::package_info());
   };
+  // Each notification handed to the desktop is reported too. The hand-over
+  // happens on worker threads; the report joins the main loop, where the
+  // driver watches for --until events.
+  NativePartsFactory native_parts = [&driver] {
+    auto parts = platform::make_native_parts();
+    parts.notification_center = std::make_shared<LoggedNotificationCenter>(
+        std::move(parts.notification_center), [&driver](const nlohmann::json& event) {
+          g_main_context_invoke(
+              nullptr,
+              [](gpointer data) -> gboolean {
+                std::unique_ptr<std::pair<Driver*, nlohmann::json>> posted(
+                    static_cast<std::pair<Driver*, nlohmann::json>*>(data));
+                posted->first->write(posted->second);
+                return G_SOURCE_REMOVE;
+              },
+              new std::pair<Driver*, nlohmann::json>(&driver, event));
+        });
+    return parts;
+  };
   platform::gtk::GtkPlatform platform(std::move(options));
-  const int status = run_shell(platform, services, process, build, platform::make_native_parts);
+  const int status = run_shell(platform, services, process, build, native_parts);
   log.write({{"event", "exit"}, {"status", status}});
   return status;
 }

@@ -1,0 +1,48 @@
+#pragma once
+// Passes everything to the real notification centre and reports each
+// notification handed to it as a "notification" event first.
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "notifications/notification_center.h"
+
+namespace veltrano::tools {
+
+class LoggedNotificationCenter final : public notifications::NotificationCenter {
+ public:
+  using Report = std::function<void(const nlohmann::json&)>;
+
+  LoggedNotificationCenter(std::shared_ptr<notifications::NotificationCenter> inner, Report report)
+      : inner_(std::move(inner)), report_(std::move(report)) {}
+
+  void set_delegate(notifications::DeliveryDelegate* delegate) override { inner_->set_delegate(delegate); }
+
+  void deliver(const notifications::PostedNotification& notification) override {
+    report_({{"event", "notification"},
+             {"title", notification.title},
+             {"body", notification.body},
+             {"sound", sound_text(notification.sound)}});
+    inner_->deliver(notification);
+  }
+
+  void remove_delivered(const support::Uuid& identifier) override { inner_->remove_delivered(identifier); }
+
+ private:
+  // null for no sound, "default" for the system's own, else the name sent.
+  static nlohmann::json sound_text(const notifications::NotificationSound& sound) {
+    switch (sound.kind) {
+      case notifications::NotificationSound::Kind::none: return nullptr;
+      case notifications::NotificationSound::Kind::system_default: return "default";
+      case notifications::NotificationSound::Kind::named: return sound.name;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<notifications::NotificationCenter> inner_;
+  Report report_;
+};
+
+}  // namespace veltrano::tools
