@@ -13,7 +13,7 @@
 //
 //   macOS item / row        | GTK
 //   ------------------------+-------------------------------------------------
-//   About {name}            | gtk_show_about_dialog, transient for the active
+//   About {name}            | the toolkit About dialog (not modal), transient for the active
 //                           | window: program name and version (plus authors,
 //                           | copyright, comments, licence, website if set).
 //                           | Not added to the application's windows, so it
@@ -127,13 +127,32 @@ void show_about(GtkWindow* parent, const menu::AboutPanelInfo& about) {
     authors.push_back(nullptr);
   }
   const std::optional<std::string>& version = about.version ? about.version : about.short_version;
-  // The toolkit keeps one dialog per parent and presents it again on later
-  // calls, as the standard panel does.
-  gtk_show_about_dialog(parent, "program-name", text(about.name), "version", text(version), "authors",
-                        authors.empty() ? nullptr : authors.data(), "copyright", text(about.copyright),
-                        "comments", text(about.comments), "license", text(about.license), "website",
-                        text(about.website), "website-label", text(about.website_label), "logo-icon-name",
-                        text(about.icon), nullptr);
+  // One dialog per parent, presented again on later calls. Not modal: the
+  // panel is not one of the shell's windows, and closing the main window
+  // while it is open must still end the application (a modal dialog would
+  // hold the close back).
+  if (parent) {
+    if (auto* open = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(parent), "veltrano-about"))) {
+      gtk_window_present(open);
+      return;
+    }
+  }
+  GtkWidget* dialog = gtk_about_dialog_new();
+  g_object_set(dialog, "program-name", text(about.name), "version", text(version), "authors",
+               authors.empty() ? nullptr : authors.data(), "copyright", text(about.copyright), "comments",
+               text(about.comments), "license", text(about.license), "website", text(about.website),
+               "website-label", text(about.website_label), "logo-icon-name", text(about.icon), nullptr);
+  if (parent) {
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    g_object_set_data(G_OBJECT(parent), "veltrano-about", dialog);
+    g_signal_connect_object(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer owner) {
+                              g_object_set_data(G_OBJECT(owner), "veltrano-about", nullptr);
+                            }),
+                            parent, static_cast<GConnectFlags>(0));
+  }
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 struct ItemAction {

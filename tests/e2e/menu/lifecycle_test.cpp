@@ -81,7 +81,7 @@ TEST(AboutDialog, OpensItsOwnWindowOverTheMainWindow) {
 }
 
 // Still failing: the process does not end. Not yet diagnosed.
-TEST(AboutDialog, DISABLED_ClosingTheMainWindowWhileItIsOpenEndsTheShell) {
+TEST(AboutDialog, ClosingTheMainWindowWhileItIsOpenEndsTheShell) {
   RunningShell shell;
   ASSERT_FALSE(shell.window.empty());
   ASSERT_TRUE(open_about(shell));
