@@ -78,7 +78,7 @@ void apply_fixups(const std::vector<CaptureFixup>& fixups, Captures& captures) {
 
 }  // namespace
 
-std::expected<Regex, SyntaxError> Regex::compile(std::string_view pattern, Flags flags) {
+std::expected<Regex, SyntaxError> Regex::compile(std::string_view pattern, Flags flags, Jit jit) {
   auto translation = translate(pattern, flags.ignore_case);
   if (!translation) return std::unexpected(invalid(pattern, flags, translation.error().message));
 
@@ -102,7 +102,7 @@ std::expected<Regex, SyntaxError> Regex::compile(std::string_view pattern, Flags
   }
   // Without a JIT (unsupported platform, no executable memory) PCRE2 falls
   // back to its interpreter on its own.
-  pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
+  if (jit == Jit::kCompile) pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
   return Regex(std::move(compiled));
 }
 

@@ -8,8 +8,10 @@
 //   knows neither \u{...}, \p{...}, lookbehind, named groups nor the v-mode
 //   set operations;
 // - std::regex matches by recursion, so long subjects can overflow the
-//   stack, and it is slow: bench/urlpattern measures a typical component
-//   expression at about 20x the time of PCRE2's JIT (see its output);
+//   stack, and it is slow: bench_urlpattern (EngineMatch) measured typical
+//   component expressions at 150-560 ns per match with std::regex, 80-360 ns
+//   with PCRE2's interpreter and 34-53 ns with PCRE2's JIT (CPU time; its
+//   compile takes 5-11 us with the JIT, std::regex 1-37 us);
 // - PCRE2 with PCRE2_UTF works on code points of UTF-8 text, offers
 //   lookbehind, back references that match empty when unset
 //   (PCRE2_MATCH_UNSET_BACKREF, as in JavaScript) and a JIT.
@@ -41,9 +43,15 @@ using Captures = std::vector<std::optional<std::string_view>>;
 
 class Regex {
  public:
+  // Whether to spend the JIT's compile time (a few microseconds) to make
+  // every match several times faster; an expression compiled only to be
+  // validated, or matched rarely, can do without.
+  enum class Jit { kCompile, kSkip };
+
   // Compiles a JavaScript pattern (the text between the slashes) as if the
   // "v" flag, and "i" if asked, were given.
-  static std::expected<Regex, SyntaxError> compile(std::string_view pattern, Flags flags = {});
+  static std::expected<Regex, SyntaxError> compile(std::string_view pattern, Flags flags = {},
+                                                   Jit jit = Jit::kCompile);
 
   std::size_t group_count() const;
 

@@ -28,30 +28,43 @@ std::expected<Component, TypeError> Component::compile(std::string_view input,
   auto parts = parse_pattern_string(input, options, encoding_callback);
   if (!parts) return std::unexpected(parts.error());
 
-  // 2. Build and compile the regular expression now, even where matching
+  // 2. Some shapes are matched without their expression.
+  const PartList& list = *parts;
+  const auto plain = [](const Part& part) {
+    return part.modifier == PartModifier::kNone && part.prefix.empty() && part.suffix.empty();
+  };
+  const auto is_full_wildcard = [&](const Part& part) { return part.type == PartType::kFullWildcard && plain(part); };
+  const auto is_text = [&](const Part& part) { return part.type == PartType::kFixedText && plain(part); };
+  Shape shape = Shape::kGeneral;
+  std::string text;
+  if (list.size() == 1 && is_full_wildcard(list[0])) {
+    shape = Shape::kAnything;
+  } else if (!options.ignore_case && list.empty()) {
+    shape = Shape::kExact;
+  } else if (!options.ignore_case && list.size() == 1 && is_text(list[0])) {
+    shape = Shape::kExact;
+    text = list[0].value;
+  } else if (!options.ignore_case && list.size() == 2 && is_full_wildcard(list[0]) && is_text(list[1])) {
+    shape = Shape::kSuffix;
+    text = list[1].value;
+  }
+
+  // 3. Build and compile the regular expression now, even where matching
   //    will not use it, so that a bad custom expression is refused here.
-  auto generated = generate_regular_expression_and_name_list(*parts, options);
-  auto regex = regex::Regex::compile(generated.regular_expression, {.ignore_case = options.ignore_case});
+  auto generated = generate_regular_expression_and_name_list(list, options);
+  auto regex = regex::Regex::compile(generated.regular_expression, {.ignore_case = options.ignore_case},
+                                     shape == Shape::kGeneral ? regex::Regex::Jit::kCompile
+                                                              : regex::Regex::Jit::kSkip);
   if (!regex) return std::unexpected(TypeError{regex.error().message});
 
   Component component(std::move(*regex));
   component.regular_expression_ = std::move(generated.regular_expression);
   component.group_names_ = std::move(generated.names);
-  component.pattern_string_ = generate_pattern_string(*parts, options);
-  for (const Part& part : *parts) {
+  component.pattern_string_ = generate_pattern_string(list, options);
+  component.shape_ = shape;
+  component.text_ = std::move(text);
+  for (const Part& part : list) {
     if (part.type == PartType::kRegexp) component.has_regexp_groups_ = true;
-  }
-
-  const auto& list = *parts;
-  if (list.size() == 1 && list[0].type == PartType::kFullWildcard &&
-      list[0].modifier == PartModifier::kNone && list[0].prefix.empty() && list[0].suffix.empty()) {
-    component.shape_ = Shape::kAnything;
-  } else if (!options.ignore_case && list.empty()) {
-    component.shape_ = Shape::kExact;
-  } else if (!options.ignore_case && list.size() == 1 && list[0].type == PartType::kFixedText &&
-             list[0].modifier == PartModifier::kNone) {
-    component.shape_ = Shape::kExact;
-    component.exact_text_ = list[0].value;
   }
   return component;
 }
@@ -59,7 +72,9 @@ std::expected<Component, TypeError> Component::compile(std::string_view input,
 bool Component::test(std::string_view input) const {
   switch (shape_) {
     case Shape::kAnything: return !has_line_terminator(input);
-    case Shape::kExact: return input == exact_text_;
+    case Shape::kExact: return input == text_;
+    case Shape::kSuffix:
+      return input.ends_with(text_) && !has_line_terminator(input.substr(0, input.size() - text_.size()));
     case Shape::kGeneral: break;
   }
   return regex_.search(input);
@@ -70,6 +85,9 @@ std::optional<ComponentResult> Component::exec(std::string_view input) const {
   if (shape_ != Shape::kGeneral) {
     if (!test(input)) return std::nullopt;
     if (shape_ == Shape::kAnything) result.groups.emplace_back(group_names_[0], result.input);
+    if (shape_ == Shape::kSuffix) {
+      result.groups.emplace_back(group_names_[0], result.input.substr(0, input.size() - text_.size()));
+    }
     return result;
   }
 

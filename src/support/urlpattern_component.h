@@ -50,6 +50,7 @@ class Component {
     kGeneral,
     kAnything,  // "*" alone: "^(.*)$", anything without a line terminator
     kExact,     // literal text only: "^text$", without ignore-case
+    kSuffix,    // "*" then literal text: "^(.*)text$", without ignore-case
   };
 
   explicit Component(regex::Regex regex) : regex_(std::move(regex)) {}
@@ -60,7 +61,7 @@ class Component {
   std::vector<std::string> group_names_;
   bool has_regexp_groups_ = false;
   Shape shape_ = Shape::kGeneral;
-  std::string exact_text_;
+  std::string text_;  // of kExact and kSuffix
 };
 
 // Whether a compiled protocol pattern matches any special scheme (http,

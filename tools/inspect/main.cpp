@@ -13,6 +13,7 @@ constexpr Subcommand subcommands[] = {
     {"url", "parse a URL (or a file of them) and print the record", run_url},
     {"grant", "decide whether a page at an address may call a bridge command", run_grant},
     {"request", "decode a raw request to the ipc custom scheme", run_request},
+    {"pattern", "match a URL against a URL pattern and print the groups", run_pattern},
 };
 
 void print_usage(std::ostream& out) {

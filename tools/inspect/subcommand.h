@@ -31,5 +31,6 @@ struct Subcommand {
 int run_url(Args args, Io io);
 int run_grant(Args args, Io io);
 int run_request(Args args, Io io);
+int run_pattern(Args args, Io io);
 
 }  // namespace veltrano::inspect

@@ -175,15 +175,23 @@ TEST(Component, ShortcutsAnswerAsTheirExpressions) {
   const auto identity = [](std::string_view text) -> std::expected<std::string, TypeError> {
     return std::string(text);
   };
-  const std::vector<std::string> subjects = {"", "abc", "ab\nc", "a\rb", "x\xE2\x80\xA8", "ABC", "abcd"};
-  for (const char* text : {"*", "abc", "", ":name(.*)"}) {
+  const std::vector<std::string> subjects = {"",    "abc",  "ab\nc", "a\rb", "x\xE2\x80\xA8", "ABC",
+                                             "abcd", "xabc", "\nabc", "bc",   "xbc"};
+  for (const char* text : {"*", "abc", "", ":name(.*)", "*bc", ":rest(.*)bc"}) {
     const auto component = Component::compile(text, identity, kDefaultOptions);
     ASSERT_TRUE(component) << text;
     const auto regex = regex::Regex::compile(component->regular_expression());
     ASSERT_TRUE(regex);
     for (const auto& subject : subjects) {
       EXPECT_EQ(component->test(subject), regex->search(subject)) << text << " on " << subject;
-      EXPECT_EQ(component->exec(subject).has_value(), regex->search(subject)) << text << " on " << subject;
+      regex::Captures captures;
+      const auto result = component->exec(subject);
+      ASSERT_EQ(result.has_value(), regex->search(subject, captures)) << text << " on " << subject;
+      if (!result) continue;
+      ASSERT_EQ(result->groups.size() + 1, captures.size());
+      for (std::size_t i = 0; i < result->groups.size(); ++i) {
+        EXPECT_EQ(result->groups[i].second, captures[i + 1]) << text << " on " << subject;
+      }
     }
   }
 }
