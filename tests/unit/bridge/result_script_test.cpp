@@ -2,42 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/regex_unicode.h"
+#include "fuzz/script_string_reader.h"
 
 namespace veltrano::bridge {
 namespace {
 
 constexpr std::string_view prefix = "window.__SHELL_INTERNALS__.runCallback(";
-
-// Reads back the inside of a single-quoted script string the way the
-// engine would: the escapes the writer uses, and no raw line terminator.
-std::optional<std::string> read_single_quoted(std::string_view body) {
-  std::string out;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (c == '\'' || c == '\n' || c == '\r') return std::nullopt;
-    if (body.substr(i).starts_with("\xe2\x80\xa8") || body.substr(i).starts_with("\xe2\x80\xa9")) return std::nullopt;
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (++i >= body.size()) return std::nullopt;
-    switch (body[i]) {
-      case '\\': out += '\\'; break;
-      case '\'': out += '\''; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 'u': {
-        const auto hex = std::string(body.substr(i + 1, 4));
-        regex::append_utf8(out, static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
-        i += 4;
-        break;
-      }
-      default: return std::nullopt;
-    }
-  }
-  return out;
-}
 
 std::string parse_form(std::uint32_t id, std::string_view escaped) {
   return std::string(prefix) + std::to_string(id) + ", JSON.parse('" + std::string(escaped) + "'))";
@@ -96,7 +66,7 @@ TEST(ResultScript, TheParseFormReadsBackAsTheOriginalText) {
   ASSERT_TRUE(script.starts_with(head));
   ASSERT_TRUE(script.ends_with("'))"));
   auto body = std::string_view(script).substr(head.size(), script.size() - head.size() - 3);
-  EXPECT_EQ(read_single_quoted(body), text);
+  EXPECT_EQ(fuzz::read_single_quoted(body), text);
 }
 
 TEST(ResultScript, FallsBackToTheLiteralWhenTheEscapedTextIsTooLong) {
