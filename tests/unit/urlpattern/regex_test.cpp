@@ -25,6 +25,13 @@ TEST_P(RegexMatch, FindsJavaScriptCaptures) {
   Captures captures;
   const bool matched = regex->search(c.subject, captures);
   EXPECT_EQ(regex->search(c.subject), matched);
+  // PCRE2's interpreter, used where the JIT is skipped, answers alike.
+  const auto interpreted = Regex::compile(c.pattern, {.ignore_case = c.ignore_case}, Regex::Jit::kSkip);
+  Captures interpreted_captures;
+  EXPECT_EQ(interpreted->search(c.subject, interpreted_captures), matched);
+  if (matched) {
+    EXPECT_EQ(interpreted_captures, captures);
+  }
   ASSERT_EQ(matched, !c.captures.empty()) << regex->translated();
   if (!matched) return;
   ASSERT_EQ(captures.size(), c.captures.size());
