@@ -234,7 +234,9 @@ TEST_F(Runtime, AGoneWebViewIsAnsweredWith500) {
 TEST_F(Runtime, ChannelDataTravelsThroughTheFetchCommand) {
   EXPECT_EQ(send(post("plugin:notification|batch", "https://veltrano.com", R"({"onEvent":"__CHANNEL__:77"})")).body,
             "null");
-  const auto scripts = view->scripts();
+  // The end marker goes when the command lets go of its channel, which may
+  // be just after it has answered.
+  const auto scripts = view->wait_for(2);
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0], channel_fetch_script(0, 77, 0));
   EXPECT_EQ(scripts[1], "window.__SHELL_INTERNALS__.runCallback(77, { end: true, index: 1 })");
