@@ -9,9 +9,9 @@
 //   set operations;
 // - std::regex matches by recursion, so long subjects can overflow the
 //   stack, and it is slow: bench_urlpattern (EngineMatch) measured typical
-//   component expressions at 150-560 ns per match with std::regex, 80-360 ns
-//   with PCRE2's interpreter and 34-53 ns with PCRE2's JIT (CPU time; its
-//   compile takes 5-11 us with the JIT, std::regex 1-37 us);
+//   component expressions at 150-600 ns per match with std::regex, 80-370 ns
+//   with PCRE2's interpreter and 35-55 ns with PCRE2's JIT (CPU time; a
+//   compile takes 5-17 us with the JIT, 1-36 us with std::regex);
 // - PCRE2 with PCRE2_UTF works on code points of UTF-8 text, offers
 //   lookbehind, back references that match empty when unset
 //   (PCRE2_MATCH_UNSET_BACKREF, as in JavaScript) and a JIT.
