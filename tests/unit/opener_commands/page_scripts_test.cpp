@@ -39,7 +39,7 @@ Outcome run(const std::string& command) {
 
 TEST(PageScripts, EveryScriptParses) {
   if (run("node --version 2>/dev/null").status != 0) GTEST_SKIP() << "node is not installed";
-  const fs::path scripts = fs::path(VELTRANO_FIXTURES_DIR) / ".." / ".." / "src" / "scripts";
+  const fs::path scripts = fs::path(VELTRANO_SOURCE_DIR) / "src" / "scripts";
   ASSERT_EQ(scripts.string().find('\''), std::string::npos);
   const Outcome checked = run("node -e \"" + std::string(parse_all) + "\" '" + scripts.string() + "' 2>&1");
   EXPECT_EQ(checked.status, 0) << checked.output;
