@@ -62,7 +62,10 @@ std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const
 }
 
 ShellParts::~ShellParts() {
-  // Commands first (they use delivery), then delivery, then the centre.
+  // The window's handlers may keep the runtime alive past this point, so
+  // finish the queued commands and stop the workers before the notification
+  // commands they use go away; then delivery, then the centre.
+  if (bridge_) bridge_->shutdown();
   bridge_.reset();
   notification_commands_.reset();
   delivery_.reset();
