@@ -16,6 +16,9 @@ struct ShellServices {
   std::function<std::expected<void, std::string>(std::string_view address)> open_address;
 };
 
+// Writes `line` and a line feed to standard error, at once.
+void write_standard_error_line(std::string_view line);
+
 // Lines on standard error that report a failure inside a hook begin with the
 // lower-case product name.
 inline constexpr std::string_view diagnostic_prefix = "veltrano: ";

@@ -37,13 +37,7 @@ int run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> body
 
 ProcessSeam default_process_seam() {
   return ProcessSeam{
-      .write_error_line =
-          [](std::string_view line) {
-            std::string text(line);
-            text += '\n';
-            std::fwrite(text.data(), 1, text.size(), stderr);
-            std::fflush(stderr);
-          },
+      .write_error_line = write_standard_error_line,
       .exit_now =
           [](int status) {
             std::fflush(nullptr);
