@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "e2e/support/driver.h"
+#include "e2e/support/private_bus.h"
 #include "e2e/support/process.h"
 #include "notifications/notification_delivery.h"
 
@@ -21,27 +22,8 @@ namespace {
 using nlohmann::json;
 using notifications::PostedNotification;
 using support::Uuid;
+using e2e::PrivateBus;
 using namespace std::chrono_literals;
-
-// A private bus, started for one test and killed after it.
-class PrivateBus {
- public:
-  PrivateBus() {
-    std::istringstream out(
-        e2e::run_command({"/usr/bin/dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}));
-    std::getline(out, address_);
-    out >> pid_;
-  }
-  ~PrivateBus() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  const std::string& address() const { return address_; }
-  bool started() const { return !address_.empty() && pid_ > 0; }
-
- private:
-  std::string address_;
-  pid_t pid_ = -1;
-};
 
 // The test notification server, read one JSON line at a time.
 class NotificationServer {

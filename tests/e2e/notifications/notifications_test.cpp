@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "e2e/support/driver.h"
+#include "e2e/support/private_bus.h"
 #include "e2e/support/process.h"
 
 namespace veltrano::e2e {
@@ -19,27 +20,6 @@ namespace {
 using nlohmann::json;
 
 const std::string page = "<!doctype html><title>Notifications</title><p>page</p>";
-
-// A session bus of the test's own, so that every test's server owns the name
-// afresh; the shell finds it through the environment it inherits.
-class PrivateBus {
- public:
-  PrivateBus() {
-    std::istringstream out(run_command({"/usr/bin/dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}));
-    std::getline(out, address_);
-    out >> pid_;
-    if (started()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  ~PrivateBus() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  const std::string& address() const { return address_; }
-  bool started() const { return !address_.empty() && pid_ > 0; }
-
- private:
-  std::string address_;
-  pid_t pid_ = -1;
-};
 
 class NotificationServer {
  public:
@@ -86,7 +66,9 @@ class NotificationServer {
 // shell stays up until then (leaving earlier would cancel calls in flight).
 class Notifications : public ::testing::Test {
  protected:
-  PrivateBus bus;
+  // A session bus of the test's own, so that every test's server owns the
+  // name afresh; the shell finds it through the environment it inherits.
+  PrivateBus bus{true};
   TempDir site;
 
   void SetUp() override {
