@@ -66,15 +66,9 @@ nlohmann::ordered_json entry_json(const bridge::GrantEntry& entry) {
 }  // namespace
 
 int run_grant(Args args, Io io) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    io.out << usage;
-    return exit_ok;
-  }
-  const auto options = read_options(args);
-  if (!options) {
-    io.err << usage;
-    return exit_usage;
-  }
+  int status = exit_ok;
+  const auto options = options_or_usage(args, io, usage, read_options, status);
+  if (!options) return status;
   auto caller = url::parse(options->origin);
   if (!caller) {
     io.out << nlohmann::ordered_json{{"failure", "--origin does not parse: " + caller.error().message}}.dump() << "\n";

@@ -61,15 +61,9 @@ nlohmann::ordered_json groups_json(const urlpattern::Groups& groups) {
 }  // namespace
 
 int run_pattern(Args args, Io io) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    io.out << usage;
-    return exit_ok;
-  }
-  const auto options = read_options(args);
-  if (!options) {
-    io.err << usage;
-    return exit_usage;
-  }
+  int status = exit_ok;
+  const auto options = options_or_usage(args, io, usage, read_options, status);
+  if (!options) return status;
 
   const auto pattern = urlpattern::UrlPattern::create(options->pattern, options->base,
                                                       {.ignore_case = options->ignore_case});

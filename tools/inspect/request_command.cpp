@@ -98,15 +98,9 @@ nlohmann::ordered_json request_json(const bridge::BridgeRequest& request) {
 }  // namespace
 
 int run_request(Args args, Io io) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    io.out << usage;
-    return exit_ok;
-  }
-  auto options = read_options(args);
-  if (!options) {
-    io.err << usage;
-    return exit_usage;
-  }
+  int status = exit_ok;
+  auto options = options_or_usage(args, io, usage, read_options, status);
+  if (!options) return status;
   if (options->body_file) {
     std::optional<std::string> body;
     if (*options->body_file == "-") {

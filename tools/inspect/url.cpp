@@ -74,15 +74,9 @@ int print_lines(std::istream& in, const url::Url* base, std::ostream& out) {
 }  // namespace
 
 int run_url(Args args, Io io) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    io.out << usage;
-    return exit_ok;
-  }
-  const auto options = read_options(args);
-  if (!options) {
-    io.err << usage;
-    return exit_usage;
-  }
+  int status = exit_ok;
+  const auto options = options_or_usage(args, io, usage, read_options, status);
+  if (!options) return status;
   std::optional<url::Url> base;
   if (options->base) {
     auto parsed_base = url::parse(*options->base);
