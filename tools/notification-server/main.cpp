@@ -17,12 +17,18 @@
 //   --body-markup       list "body-markup" among the capabilities
 //   --activate          after answering, report the default action invoked
 //   --dismiss           after answering, report it closed by the user
+// and one changes what it prints:
+//   --received-times    add "received_ms" to each Notify line: the wall clock
+//                       (CLOCK_REALTIME) in milliseconds when the call came in,
+//                       to set against a time taken in another process (e.g. a
+//                       page's performance.timeOrigin + performance.now())
 // It ends on SIGTERM or SIGINT, or when it loses the name or the bus.
 #include <gio/gio.h>
 #include <glib-unix.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -83,6 +89,7 @@ struct Options {
   bool body_markup = false;
   bool activate = false;
   bool dismiss = false;
+  bool received_times = false;
 };
 
 struct Server {
@@ -140,7 +147,14 @@ struct LateAnswer {
   std::uint32_t id;
 };
 
+double wall_clock_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void notify(Server& server, GVariant* parameters, GDBusMethodInvocation* invocation) {
+  const double received_ms = wall_clock_ms();
   const gchar *app_name, *app_icon, *summary, *body;
   guint32 replaces_id;
   gint32 expire_timeout;
@@ -164,6 +178,7 @@ void notify(Server& server, GVariant* parameters, GDBusMethodInvocation* invocat
   const std::uint32_t id = replaces_id != 0 && server.open.count(replaces_id) ? replaces_id : ++server.last_id;
   server.open.insert(id);
   line["id"] = id;
+  if (server.options.received_times) line["received_ms"] = received_ms;
   print(line);
 
   // The handler owns the invocation; answering it gives it back.
@@ -227,6 +242,8 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.activate = true;
     } else if (arg == "--dismiss") {
       options.dismiss = true;
+    } else if (arg == "--received-times") {
+      options.received_times = true;
     } else if (starts_with(arg, "--reply-delay-ms=")) {
       options.reply_delay_ms = std::atoi(argv[i] + std::string_view("--reply-delay-ms=").size());
     } else if (starts_with(arg, "--address=")) {
