@@ -173,7 +173,7 @@ HomeServer::HomeServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::expected<std::unique_ptr<HomeServer>, std::string> HomeServer::start(HomeServerOptions options) {
   if (options.idle_timeout_seconds <= 0) return std::unexpected("the idle timeout must be positive");
-  auto site = Site::open(options.root, options.home_domain);
+  auto site = Site::open(options.root, options.home_domain, options.file_headers);
   if (!site) return std::unexpected(site.error());
   if (!g_tls_backend_supports_tls(g_tls_backend_get_default())) {
     return std::unexpected("TLS is not available to GIO (is glib-networking installed?)");

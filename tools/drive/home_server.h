@@ -12,11 +12,21 @@
 #include <memory>
 #include <string>
 
+#include "home_http.h"
+
 namespace veltrano::tools {
+
+// The two response fields that make a page cross-origin isolated, which
+// among other things gives it a finer clock (performance.now()).
+inline const HeaderList cross_origin_isolation_headers = {{"Cross-Origin-Opener-Policy", "same-origin"},
+                                                          {"Cross-Origin-Embedder-Policy", "require-corp"}};
 
 struct HomeServerOptions {
   std::string root;         // the folder to serve
   std::string home_domain;  // e.g. "veltrano.com"
+  // Sent with every file served, e.g. the two fields that make a page
+  // cross-origin isolated.
+  HeaderList file_headers;
   // A connection that sends or accepts nothing for this long is closed.
   int idle_timeout_seconds = 30;
 };

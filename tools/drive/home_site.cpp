@@ -142,7 +142,8 @@ Reply text_reply(int status, std::string_view detail) {
   return reply;
 }
 
-std::expected<Site, std::string> Site::open(const std::string& root, std::string home_domain) {
+std::expected<Site, std::string> Site::open(const std::string& root, std::string home_domain,
+                                            HeaderList file_headers) {
   const auto domain = parse_authority(home_domain);
   if (home_domain.empty() || !domain || domain->port || domain->host != home_domain) {
     return std::unexpected("\"" + home_domain + "\" is not a lower-case host name");
@@ -156,6 +157,7 @@ std::expected<Site, std::string> Site::open(const std::string& root, std::string
   Site site;
   site.root_ = canonical_root;
   site.home_domain_ = std::move(home_domain);
+  site.file_headers_ = std::move(file_headers);
   const fs::path redirects_file = canonical_root / "_redirects";
   if (fs::exists(redirects_file, error)) {
     std::ifstream in(redirects_file, std::ios::binary);
@@ -192,6 +194,7 @@ Reply Site::answer(std::string_view method, std::string_view host, std::string_v
   if (error) return text_reply(404, std::string(path));
   Reply reply;
   reply.headers.emplace_back("Content-Type", std::string(content_type_for(*file)));
+  reply.headers.insert(reply.headers.end(), file_headers_.begin(), file_headers_.end());
   reply.file = *file;
   reply.file_size = size;
   return reply;

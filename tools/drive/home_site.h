@@ -46,8 +46,10 @@ struct Reply {
 
 class Site {
  public:
-  // Reads `root/_redirects` when there is one.
-  static std::expected<Site, std::string> open(const std::string& root, std::string home_domain);
+  // Reads `root/_redirects` when there is one. `file_headers` go with every
+  // file served (not with redirects or errors).
+  static std::expected<Site, std::string> open(const std::string& root, std::string home_domain,
+                                               HeaderList file_headers = {});
 
   const std::string& home_domain() const { return home_domain_; }
 
@@ -58,6 +60,7 @@ class Site {
   std::filesystem::path root_;
   std::string home_domain_;
   RedirectTable redirects_;
+  HeaderList file_headers_;
 };
 
 // A short text/plain answer for errors.

@@ -25,12 +25,13 @@ namespace veltrano::tools {
 namespace {
 
 constexpr const char* usage =
-    "usage: veltrano-drive --url URL [--page FILE] [--serve DIR] [--script FILE] [--timeout SECONDS]\n"
+    "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
     "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
     "\n"
     "  --url URL           the home-domain address the page believes it was loaded from\n"
     "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
     "  --serve DIR         answer every home-domain address from DIR (DIR/_redirects: PATH STATUS LOCATION)\n"
+    "  --serve-isolated DIR  the same, and every file served makes its page cross-origin isolated\n"
     "  --script FILE       body of an async function run after the first finished load; its value is\n"
     "                      printed and the driver ends\n"
     "  --after-load N      run --script after the Nth finished load instead of the first\n"
@@ -48,6 +49,7 @@ struct Arguments {
   std::optional<unsigned> timeout;
   unsigned after_load = 1;
   std::set<std::string> until;
+  bool isolated = false;
 };
 
 std::optional<std::string> read_file(const std::string& path) {
@@ -68,8 +70,9 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       a.url = value;
     } else if (flag == "--page") {
       a.page = value;
-    } else if (flag == "--serve") {
+    } else if (flag == "--serve" || flag == "--serve-isolated") {
       a.serve = value;
+      a.isolated = flag == "--serve-isolated";
     } else if (flag == "--script") {
       a.script = value;
     } else if (flag == "--then-script") {
@@ -220,7 +223,11 @@ int drive(int argc, char** argv) {
   }
   std::unique_ptr<HomeServer> server;
   if (driver.args.serve) {
-    auto started = HomeServer::start({.root = *driver.args.serve, .home_domain = std::string(build::home_domain)});
+    auto started = HomeServer::start({
+        .root = *driver.args.serve,
+        .home_domain = std::string(build::home_domain),
+        .file_headers = driver.args.isolated ? cross_origin_isolation_headers : HeaderList{},
+    });
     if (!started) {
       std::cerr << "veltrano-drive: " << started.error() << "\n";
       return 2;

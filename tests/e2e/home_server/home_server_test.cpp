@@ -332,6 +332,28 @@ TEST(HomeServerIdleTimeout, ClosesConnectionsThatGoQuiet) {
   EXPECT_TRUE(tunnel.sees_close());
 }
 
+// Pages served isolated carry both isolation fields; redirects and errors
+// carry neither.
+TEST(HomeServerFileHeaders, GoWithFilesOnly) {
+  ScratchFolder folder;
+  write_file(folder.site() / "index.html", index_html);
+  write_file(folder.site() / "_redirects", "/away 302 /\n");
+  auto started = HomeServer::start({.root = folder.site().string(), .home_domain = "veltrano.com",
+                                    .file_headers = cross_origin_isolation_headers});
+  ASSERT_TRUE(started) << started.error();
+  HttpClient client((*started)->proxy_url());
+  for (const auto& [target, isolated] : {std::pair{"http://veltrano.com/", true},
+                                         std::pair{"http://veltrano.com/away", false},
+                                         std::pair{"http://veltrano.com/missing", false}}) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(client.send(get(target)));
+    const auto response = client.read_response();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->header("cross-origin-opener-policy"), isolated ? "same-origin" : "<none>");
+    EXPECT_EQ(response->header("cross-origin-embedder-policy"), isolated ? "require-corp" : "<none>");
+  }
+}
+
 TEST(HomeServerStart, RefusesWhatItCannotServe) {
   ScratchFolder folder;
   const std::string site = folder.site().string();
