@@ -7,13 +7,23 @@
 // Usage: bench_bridge_host --page FILE [--transport scheme|message] [--timeout SECONDS]
 // With "message" the ipc scheme is left out, so the page's first call fails
 // at the network level and the document switches to the message handler.
+//
+// The page is served from its folder by the driver's loopback home server
+// as https://<home domain>/<file name>, cross-origin isolated, so that its
+// clock is fine enough for per-call medians.
+//
+// Beside the bridge, a bare "bench-floor" scheme answers at once on the main
+// thread with no shell logic at all: "/echo" sends the request body back and
+// "/large" sends the 10 MB answer. The page times it the same way, which
+// gives the engine's own cost of a custom-scheme round trip and of moving a
+// large body, on the same machine at the same moment.
 #include <glib.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "bridge/bridge_runtime.h"
@@ -23,6 +33,9 @@
 #include "lib/context.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
+
+// The driver's loopback home server.
+#include "home_server.h"
 
 namespace veltrano::bench {
 namespace {
@@ -67,15 +80,55 @@ nlohmann::json records(std::size_t count) {
   return out;
 }
 
-bridge::Plugin bench_plugin(std::function<void(const nlohmann::json&)> report) {
+// Answers a "bench-floor" request at once, on the main thread.
+void answer_floor_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* large = static_cast<const std::string*>(data);
+  const std::string_view path = webkit_uri_scheme_request_get_path(request);
+  GBytes* body = nullptr;
+  if (path == "/large") {
+    body = g_bytes_new_static(large->data(), large->size());
+  } else {
+    std::string echoed;
+    if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+      char buffer[4096];
+      for (gssize n; (n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0;) {
+        echoed.append(buffer, static_cast<std::size_t>(n));
+      }
+      g_object_unref(in);
+    }
+    body = g_bytes_new(echoed.data(), echoed.size());
+  }
+  const auto length = static_cast<gint64>(g_bytes_get_size(body));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_bytes_unref(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  g_object_unref(stream);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Content-Type", "application/json");
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void register_floor_scheme(WebKitWebView* view, const std::string* large) {
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  webkit_web_context_register_uri_scheme(context, "bench-floor", answer_floor_request, const_cast<std::string*>(large),
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "bench-floor");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bench-floor");
+}
+
+bridge::Plugin bench_plugin(std::shared_ptr<const std::string> large,
+                            std::function<void(const nlohmann::json&)> report) {
   bridge::Plugin plugin{"bench", {}};
   // Answers with what it was sent: JSON as JSON, bytes as bytes.
   plugin.commands.emplace("echo", [](bridge::CommandCall call, bridge::Responder respond) {
     if (auto* bytes = std::get_if<bridge::RawBytes>(&call.request.body)) return respond(bridge::BridgeResult::bytes(bytes->data));
     respond(bridge::BridgeResult::json_value(call.args()));
   });
-  // Written once, up front: the bench times the bridge, not the JSON writer.
-  auto large = std::make_shared<const std::string>(bridge::to_json_text(records(large_records)));
   plugin.commands.emplace("large", [large](bridge::CommandCall, bridge::Responder respond) {
     respond(bridge::BridgeResult::json(*large));
   });
@@ -87,17 +140,20 @@ bridge::Plugin bench_plugin(std::function<void(const nlohmann::json&)> report) {
 }
 
 int run(const Arguments& args) {
-  std::ifstream in(args.page, std::ios::binary);
-  if (!in) {
-    std::cerr << "bench_bridge_host: cannot read " << args.page << "\n";
+  const std::filesystem::path page(args.page);
+  auto server = tools::HomeServer::start({
+      .root = page.parent_path().empty() ? "." : page.parent_path().string(),
+      .home_domain = std::string(build::home_domain),
+      .file_headers = tools::cross_origin_isolation_headers,
+  });
+  if (!server) {
+    std::cerr << "bench_bridge_host: " << server.error() << "\n";
     return 2;
   }
-  std::ostringstream html;
-  html << in.rdbuf();
 
   auto key = bridge::InvokeKey::generate();
   auto config = config::application_config();
-  config.windows.at(0).url = "https://" + std::string(build::home_domain) + "/bench";
+  config.windows.at(0).url = "https://" + std::string(build::home_domain) + "/" + page.filename().string();
   auto context = build_context(std::move(config), config::package_info());
   auto grants = bridge::build_grant_table(bench_commands, bridge::notification_grant, build::home_domain);
   if (!key || !context || !grants) {
@@ -108,7 +164,9 @@ int run(const Arguments& args) {
   platform::Application* application = nullptr;
   int status = 1;
   bridge::PluginRegistry plugins;
-  plugins.add(bench_plugin([&](const nlohmann::json& figures) {
+  // Written once, up front: the bench times the bridge, not the JSON writer.
+  const auto large = std::make_shared<const std::string>(bridge::to_json_text(records(large_records)));
+  plugins.add(bench_plugin(large, [&](const nlohmann::json& figures) {
     std::cout << figures.dump() << std::endl;
     status = figures.contains("error") ? 1 : 0;
     platform::gtk::run_on_main_loop([&] { application->exit(status); });
@@ -131,7 +189,12 @@ int run(const Arguments& args) {
       },
       &application);
 
-  platform::gtk::GtkPlatform platform({.initial_html = html.str()});
+  // The server's certificate is a throw-away one, accepted here only.
+  platform::gtk::GtkPlatform platform({
+      .proxy = (*server)->proxy_url(),
+      .ignore_tls_errors = true,
+      .on_web_view_created = [&large](WebKitWebView* view) { register_floor_scheme(view, large.get()); },
+  });
   auto ran = platform.run({
       .context = &*context,
       .setup = [&](platform::Application& app) -> std::expected<void, std::string> {
