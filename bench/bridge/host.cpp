@@ -12,11 +12,13 @@
 // as https://<home domain>/<file name>, cross-origin isolated, so that its
 // clock is fine enough for per-call medians.
 //
-// Beside the bridge, a bare "bench-floor" scheme answers at once on the main
-// thread with no shell logic at all: "/echo" sends the request body back and
-// "/large" sends the 10 MB answer. The page times it the same way, which
-// gives the engine's own cost of a custom-scheme round trip and of moving a
-// large body, on the same machine at the same moment.
+// Beside the bridge stand bare transports with no shell logic at all, which
+// answer at once on the main thread: a "bench-floor" scheme ("/echo" sends
+// the request body back, "/large" sends the 10 MB answer) and a
+// "benchFloor" message handler in the page's world (a posted JSON text comes
+// back in a script; "large" brings the 10 MB answer through JSON.parse). The
+// page times them the same way, which gives the engine's own cost of each
+// transfer on the same machine at the same moment.
 #include <glib.h>
 #include <webkit2/webkit2.h>
 
@@ -28,6 +30,7 @@
 
 #include "bridge/bridge_runtime.h"
 #include "bridge/init_scripts.h"
+#include "bridge/result_script.h"
 #include "bridge/shell_grants.h"
 #include "lib/build_config.h"
 #include "lib/context.h"
@@ -80,13 +83,21 @@ nlohmann::json records(std::size_t count) {
   return out;
 }
 
+// The bare transports' state: the view they answer in and the large answer
+// in both forms, made once.
+struct Floor {
+  WebKitWebView* view = nullptr;
+  std::shared_ptr<const std::string> large;
+  std::string large_script;  // __benchFloorAnswer(JSON.parse('...'))
+};
+
 // Answers a "bench-floor" request at once, on the main thread.
 void answer_floor_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* large = static_cast<const std::string*>(data);
+  const auto* floor = static_cast<const Floor*>(data);
   const std::string_view path = webkit_uri_scheme_request_get_path(request);
   GBytes* body = nullptr;
   if (path == "/large") {
-    body = g_bytes_new_static(large->data(), large->size());
+    body = g_bytes_new_static(floor->large->data(), floor->large->size());
   } else {
     std::string echoed;
     if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
@@ -112,13 +123,30 @@ void answer_floor_request(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
 }
 
-void register_floor_scheme(WebKitWebView* view, const std::string* large) {
+// Answers a "benchFloor" message at once: a posted JSON text comes back as
+// a literal, "large" as the prepared script.
+void answer_floor_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  const auto* floor = static_cast<const Floor*>(data);
+  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  const std::string message = text ? text : "";
+  g_free(text);
+  const std::string echo = "window.__benchFloorAnswer(" + message + ")";
+  const std::string& script = message == "large" ? floor->large_script : echo;
+  webkit_web_view_evaluate_javascript(floor->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void install_floor(WebKitWebView* view, Floor& floor) {
+  floor.view = view;
   WebKitWebContext* context = webkit_web_view_get_context(view);
-  webkit_web_context_register_uri_scheme(context, "bench-floor", answer_floor_request, const_cast<std::string*>(large),
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(context, "bench-floor", answer_floor_request, &floor, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "bench-floor");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bench-floor");
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(content, "benchFloor");
+  g_signal_connect(content, "script-message-received::benchFloor", G_CALLBACK(answer_floor_message), &floor);
 }
 
 bridge::Plugin bench_plugin(std::shared_ptr<const std::string> large,
@@ -153,7 +181,9 @@ int run(const Arguments& args) {
 
   auto key = bridge::InvokeKey::generate();
   auto config = config::application_config();
-  config.windows.at(0).url = "https://" + std::string(build::home_domain) + "/" + page.filename().string();
+  // The query tells the page which transport its calls take.
+  config.windows.at(0).url = "https://" + std::string(build::home_domain) + "/" + page.filename().string() +
+                             (args.scheme ? "?transport=scheme" : "?transport=message");
   auto context = build_context(std::move(config), config::package_info());
   auto grants = bridge::build_grant_table(bench_commands, bridge::notification_grant, build::home_domain);
   if (!key || !context || !grants) {
@@ -166,6 +196,9 @@ int run(const Arguments& args) {
   bridge::PluginRegistry plugins;
   // Written once, up front: the bench times the bridge, not the JSON writer.
   const auto large = std::make_shared<const std::string>(bridge::to_json_text(records(large_records)));
+  Floor floor{.large = large, .large_script = "window.__benchFloorAnswer(JSON.parse('"};
+  bridge::append_single_quoted_body(floor.large_script, *large);
+  floor.large_script += "'))";
   plugins.add(bench_plugin(large, [&](const nlohmann::json& figures) {
     std::cout << figures.dump() << std::endl;
     status = figures.contains("error") ? 1 : 0;
@@ -193,7 +226,7 @@ int run(const Arguments& args) {
   platform::gtk::GtkPlatform platform({
       .proxy = (*server)->proxy_url(),
       .ignore_tls_errors = true,
-      .on_web_view_created = [&large](WebKitWebView* view) { register_floor_scheme(view, large.get()); },
+      .on_web_view_created = [&floor](WebKitWebView* view) { install_floor(view, floor); },
   });
   auto ran = platform.run({
       .context = &*context,
