@@ -17,12 +17,14 @@ platform::Header content_type(std::string_view type) {
 
 }  // namespace
 
-platform::SchemeResponse result_answer(const BridgeResult& result) {
+// The body moves out of the result: a large answer is not copied.
+platform::SchemeResponse result_answer(BridgeResult result) {
   if (auto* text = std::get_if<JsonText>(&result.outcome)) {
-    return answer(200, {content_type(json_type), {std::string(header::response), "ok"}}, text->text);
+    return answer(200, {content_type(json_type), {std::string(header::response), "ok"}}, std::move(text->text));
   }
   if (auto* bytes = std::get_if<RawBytes>(&result.outcome)) {
-    return answer(200, {content_type(octet_stream_type), {std::string(header::response), "ok"}}, bytes->data);
+    return answer(200, {content_type(octet_stream_type), {std::string(header::response), "ok"}},
+                  std::move(bytes->data));
   }
   return answer(200, {content_type(json_type), {std::string(header::response), "error"}},
                 to_json_text(std::get<ErrorValue>(result.outcome).value));
@@ -43,7 +45,7 @@ void serve_scheme_request(const std::weak_ptr<platform::WebView>& view, platform
   auto decoded = decode_scheme_request(std::move(request));
   if (!decoded) return respond(text_answer(500, decoded.error()));
   dispatch(std::move(*decoded), std::move(live),
-           Responder([respond = std::move(respond)](BridgeResult result) { respond(result_answer(result)); }));
+           Responder([respond = std::move(respond)](BridgeResult result) { respond(result_answer(std::move(result))); }));
 }
 
 }  // namespace veltrano::bridge

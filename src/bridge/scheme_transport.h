@@ -19,7 +19,7 @@ inline constexpr std::string_view web_view_gone = "failed to acquire webview ref
 inline constexpr std::string_view plain_text_type = "text/plain";
 
 // 200 with the result: JSON text, bytes, or the error value as JSON.
-platform::SchemeResponse result_answer(const BridgeResult& result);
+platform::SchemeResponse result_answer(BridgeResult result);
 // `status` with a plain-text body.
 platform::SchemeResponse text_answer(int status, std::string_view text);
 // The answer to OPTIONS.

@@ -34,8 +34,9 @@ class WebView {
   // Starts evaluating `source` in the main frame's current document. Fails
   // only when the evaluation cannot be started; what the script does or
   // throws is not reported. May be called from any thread: off the main
-  // thread the evaluation is handed to the main loop.
-  virtual std::expected<void, std::string> evaluate_script(std::string_view source) = 0;
+  // thread the evaluation is handed to the main loop. The text is taken by
+  // value so that a large result script moves there instead of being copied.
+  virtual std::expected<void, std::string> evaluate_script(std::string source) = 0;
 };
 
 // Allow (true) or refuse (false) a navigation to a parsed address.

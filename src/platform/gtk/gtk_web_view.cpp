@@ -24,11 +24,11 @@ void run_on_main_loop(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-std::expected<void, std::string> GtkWebView::evaluate_script(std::string_view source) {
+std::expected<void, std::string> GtkWebView::evaluate_script(std::string source) {
   if (std::this_thread::get_id() != main_thread_) {
     // Only the main thread may look at the view; by the time it runs the
     // task, this handle or the view may be gone, and then nothing happens.
-    run_on_main_loop([weak = weak_from_this(), text = std::string(source)] {
+    run_on_main_loop([weak = weak_from_this(), text = std::move(source)] {
       if (auto self = weak.lock(); self && self->view_) {
         webkit_web_view_evaluate_javascript(self->view_, text.data(), static_cast<gssize>(text.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);

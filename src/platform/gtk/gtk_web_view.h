@@ -17,7 +17,7 @@ class GtkWebView final : public WebView, public std::enable_shared_from_this<Gtk
   GtkWebView(WebKitWebView* view, std::string label);
   ~GtkWebView() override;
   std::string_view label() const override { return label_; }
-  std::expected<void, std::string> evaluate_script(std::string_view source) override;
+  std::expected<void, std::string> evaluate_script(std::string source) override;
 
   // Main thread only. Null once the view has been destroyed.
   WebKitWebView* view() const { return view_; }

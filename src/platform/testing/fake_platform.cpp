@@ -6,9 +6,9 @@
 
 namespace veltrano::platform::testing {
 
-std::expected<void, std::string> FakeWebView::evaluate_script(std::string_view source) {
+std::expected<void, std::string> FakeWebView::evaluate_script(std::string source) {
   if (fail_with) return std::unexpected(*fail_with);
-  evaluated.emplace_back(source);
+  evaluated.push_back(std::move(source));
   return {};
 }
 

@@ -15,7 +15,7 @@ class FakeWebView final : public WebView {
  public:
   explicit FakeWebView(std::string label = "main") : label_(std::move(label)) {}
   std::string_view label() const override { return label_; }
-  std::expected<void, std::string> evaluate_script(std::string_view source) override;
+  std::expected<void, std::string> evaluate_script(std::string source) override;
 
   std::vector<std::string> evaluated;
   std::optional<std::string> fail_with;  // evaluation cannot be started

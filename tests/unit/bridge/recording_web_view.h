@@ -14,9 +14,9 @@ class RecordingWebView final : public platform::WebView {
  public:
   explicit RecordingWebView(std::string label = "main") : label_(std::move(label)) {}
   std::string_view label() const override { return label_; }
-  std::expected<void, std::string> evaluate_script(std::string_view source) override {
+  std::expected<void, std::string> evaluate_script(std::string source) override {
     std::lock_guard lock(mutex_);
-    scripts_.emplace_back(source);
+    scripts_.push_back(std::move(source));
     evaluated_.notify_all();
     return {};
   }
