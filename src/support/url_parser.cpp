@@ -206,6 +206,19 @@ void Parser::shorten_path() {
   href.resize(url_.path_begin_ + path.rfind('/'));
 }
 
+std::optional<State> Parser::leave_path(int terminator) {
+  if (terminator == '?') {
+    begin_query();
+    return State::query;
+  }
+  finish_path();
+  if (terminator == '#') {
+    begin_fragment();
+    return State::fragment;
+  }
+  return std::nullopt;
+}
+
 std::optional<State> Parser::continue_from_base(int c) {
   if (c == '?') {
     url_.copy_prefix_from(*base_, Url::CopyUpTo::path);
@@ -566,18 +579,11 @@ std::expected<void, std::string_view> Parser::run(State state) {
         }
         p = q + 1;
         if (slash) break;
-        if (terminator == '?') {
-          begin_query();
-          state = State::query;
-        } else if (terminator == '#') {
-          finish_path();
-          begin_fragment();
-          state = State::fragment;
-        } else {
-          finish_path();
-          return {};
+        if (auto next = leave_path(terminator)) {
+          state = *next;
+          break;
         }
-        break;
+        return {};
       }
 
       case State::opaque_path: {
@@ -590,18 +596,11 @@ std::expected<void, std::string_view> Parser::run(State state) {
           url_.href_.append("%20");
         }
         p = q + 1;
-        if (at(q) == '?') {
-          begin_query();
-          state = State::query;
-        } else if (at(q) == '#') {
-          finish_path();
-          begin_fragment();
-          state = State::fragment;
-        } else {
-          finish_path();
-          return {};
+        if (auto next = leave_path(at(q))) {
+          state = *next;
+          break;
         }
-        break;
+        return {};
       }
 
       case State::query: {

@@ -66,6 +66,9 @@ class Parser {
   // depends on what it starts with. Returns the next state, or nullopt when
   // the input is over.
   std::optional<State> continue_from_base(int c);
+  // A path ended at `terminator` (-1 at the end of the input): the query or
+  // the fragment comes next, or nullopt when the input is over.
+  std::optional<State> leave_path(int terminator);
   void begin_query();
   void begin_fragment();
   void shorten_path();
