@@ -154,7 +154,9 @@ bridge::Plugin bench_plugin(std::shared_ptr<const std::string> large,
   bridge::Plugin plugin{"bench", {}};
   // Answers with what it was sent: JSON as JSON, bytes as bytes.
   plugin.commands.emplace("echo", [](bridge::CommandCall call, bridge::Responder respond) {
-    if (auto* bytes = std::get_if<bridge::RawBytes>(&call.request.body)) return respond(bridge::BridgeResult::bytes(bytes->data));
+    if (auto* bytes = std::get_if<bridge::RawBytes>(&call.request.body)) {
+      return respond(bridge::BridgeResult::bytes(bytes->data));
+    }
     respond(bridge::BridgeResult::json_value(call.args()));
   });
   plugin.commands.emplace("large", [large](bridge::CommandCall, bridge::Responder respond) {

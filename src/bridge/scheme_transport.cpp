@@ -44,8 +44,9 @@ void serve_scheme_request(const std::weak_ptr<platform::WebView>& view, platform
   if (!live) return respond(text_answer(500, scheme_text::web_view_gone));
   auto decoded = decode_scheme_request(std::move(request));
   if (!decoded) return respond(text_answer(500, decoded.error()));
-  dispatch(std::move(*decoded), std::move(live),
-           Responder([respond = std::move(respond)](BridgeResult result) { respond(result_answer(std::move(result))); }));
+  dispatch(std::move(*decoded), std::move(live), Responder([respond = std::move(respond)](BridgeResult result) {
+             respond(result_answer(std::move(result)));
+           }));
 }
 
 }  // namespace veltrano::bridge
