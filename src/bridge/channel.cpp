@@ -62,8 +62,9 @@ void Channel::send_json(std::string json_text) {
 void Channel::send_bytes(std::string bytes) {
   const std::uint64_t index = state_->next_index.fetch_add(1);
   if (bytes.size() < channel_bytes_fetch_bytes) {
-    state_->evaluate(callback_script(
-        state_->callback, indexed("{ message: new Uint8Array(", bytes_as_json_array(bytes), ").buffer, index: ", index)));
+    const std::string message =
+        indexed("{ message: new Uint8Array(", bytes_as_json_array(bytes), ").buffer, index: ", index);
+    state_->evaluate(callback_script(state_->callback, message));
     return;
   }
   if (state_->view.expired()) return;

@@ -63,7 +63,8 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
 
 WebKitWebContext* GtkPlatform::State::make_web_context() {
   auto manager = persistent_data_manager(options);
-  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr));
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr));
   GCharPtr cookies(g_build_filename(webkit_website_data_manager_get_base_data_directory(manager.get()),
                                     "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context), cookies.get(),
