@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/url.h"
+#include "url/url.h"
 #include "url_corpus.h"
 
 namespace {

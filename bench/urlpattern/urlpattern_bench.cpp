@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bridge/remote_pattern.h"
-#include "support/regex.h"
-#include "support/url.h"
-#include "support/urlpattern.h"
+#include "urlpattern/regex.h"
+#include "url/url.h"
+#include "urlpattern/urlpattern.h"
 
 namespace {
 

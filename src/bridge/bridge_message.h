@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "bridge/bridge_request.h"
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano::bridge {
 

@@ -8,7 +8,7 @@
 
 #include "bridge/bridge_result.h"
 #include "bridge/header_map.h"
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano::bridge {
 

@@ -21,7 +21,7 @@
 #include "bridge/plugin_registry.h"
 #include "bridge/transport.h"
 #include "platform/shell.h"
-#include "support/url.h"
+#include "url/url.h"
 #include "support/worker_pool.h"
 
 namespace veltrano::bridge {

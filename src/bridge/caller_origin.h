@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano::bridge {
 

@@ -1,7 +1,7 @@
 #include "bridge/remote_pattern.h"
 
-#include "support/regex_unicode.h"
-#include "support/urlpattern_constructor_parser.h"
+#include "urlpattern/regex_unicode.h"
+#include "urlpattern/constructor_parser.h"
 
 namespace veltrano::bridge {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/url.h"
-#include "support/urlpattern.h"
+#include "url/url.h"
+#include "urlpattern/urlpattern.h"
 
 namespace veltrano::bridge {
 

@@ -3,8 +3,8 @@
 #include "bridge/media_type.h"
 #include "bridge/wire_text.h"
 #include "support/json_decode.h"
-#include "support/regex_unicode.h"
-#include "support/url_percent.h"
+#include "urlpattern/regex_unicode.h"
+#include "url/percent.h"
 
 namespace veltrano::bridge {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "lib/config.h"
 #include "lib/semver.h"
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "lib/services.h"
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano {
 

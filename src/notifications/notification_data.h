@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "support/datetime.h"
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano::notifications {
 

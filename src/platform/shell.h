@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lib/config.h"
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano {
 struct ApplicationContext;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/url_percent.h"
+#include "url/percent.h"
 
 namespace veltrano::tools {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "subcommand.h"
-#include "support/urlpattern.h"
+#include "urlpattern/urlpattern.h"
 
 namespace veltrano::inspect {
 namespace {

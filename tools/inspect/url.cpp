@@ -9,7 +9,7 @@
 #include <string>
 
 #include "subcommand.h"
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano::inspect {
 namespace {

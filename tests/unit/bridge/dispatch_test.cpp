@@ -9,7 +9,7 @@
 #include "bridge/shell_grants.h"
 #include "recording_web_view.h"
 #include "support/json_decode.h"
-#include "support/url_percent.h"
+#include "url/percent.h"
 
 namespace veltrano::bridge {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/remote_pattern.h"
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano::bridge {
 namespace {

@@ -1,8 +1,8 @@
 // Our own failure texts: each kind of fault names itself.
 #include <gtest/gtest.h>
 
-#include "support/url.h"
-#include "support/url_errors.h"
+#include "url/url.h"
+#include "url/errors.h"
 
 namespace veltrano::url {
 namespace {

@@ -2,7 +2,7 @@
 // same text in the query and in the fragment of a special URL.
 #include <gtest/gtest.h>
 
-#include "support/url.h"
+#include "url/url.h"
 #include "wpt_data.h"
 
 namespace veltrano::url {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "support/url.h"
+#include "url/url.h"
 
 namespace veltrano::url {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "support/url.h"
+#include "url/url.h"
 #include "wpt_data.h"
 
 namespace veltrano::url {

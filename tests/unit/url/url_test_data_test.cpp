@@ -6,7 +6,7 @@
 #include <string>
 
 #include "known_failures.h"
-#include "support/url.h"
+#include "url/url.h"
 #include "wpt_data.h"
 
 namespace veltrano::url {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/url.h"
-#include "support/urlpattern.h"
+#include "url/url.h"
+#include "urlpattern/urlpattern.h"
 
 namespace veltrano::urlpattern {
 namespace {

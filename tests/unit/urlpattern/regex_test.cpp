@@ -2,7 +2,7 @@
 // disagree, the JavaScript answer is the one expected.
 #include <gtest/gtest.h>
 
-#include "support/regex.h"
+#include "urlpattern/regex.h"
 
 namespace veltrano::regex {
 namespace {

@@ -3,11 +3,11 @@
 // skip the regular expression, and ill-formed UTF-8 input.
 #include <gtest/gtest.h>
 
-#include "support/regex.h"
-#include "support/regex_unicode.h"
-#include "support/url.h"
-#include "support/urlpattern.h"
-#include "support/urlpattern_tokenizer.h"
+#include "urlpattern/regex.h"
+#include "urlpattern/regex_unicode.h"
+#include "url/url.h"
+#include "urlpattern/urlpattern.h"
+#include "urlpattern/tokenizer.h"
 
 namespace veltrano::urlpattern {
 namespace {
