@@ -67,7 +67,7 @@ TEST(ScriptBehaviour, EveryCaseOfTheBridgeScriptsPasses) {
   }
   write(dir.path() / "key.txt", std::string(key->text()));
 
-  const fs::path cases = fs::path(__FILE__).parent_path() / "bridge_cases.js";
+  const fs::path cases = fs::path(VELTRANO_SOURCE_DIR) / "tests/unit/init_scripts/bridge_cases.js";
   const std::string output = run("node '" + cases.string() + "' '" + dir.path().string() + "' 2>&1");
   std::istringstream lines(output);
   bool done = false;
