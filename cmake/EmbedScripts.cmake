@@ -1,8 +1,9 @@
-# Run as a script: cmake -DOUT_DIR=... -DINPUTS="a.js;b.js" -P EmbedScripts.cmake
-# Writes embedded.h / embedded.cpp with one std::string_view per script file,
+# Run as a script: cmake -DOUT_DIR=... -DMODULE=scripts -DINPUTS="a.js;b.js" -P EmbedScripts.cmake
+# Writes MODULE/embedded.h and MODULE/embedded.cpp under OUT_DIR with one
+# std::string_view per script file in namespace veltrano::MODULE::embedded,
 # named after the file (link_handler.js -> link_handler_js).
-set(_header "// Generated from src/scripts/*.js; do not edit.\n#pragma once\n#include <string_view>\n\nnamespace veltrano::scripts::embedded {\n")
-set(_source "// Generated from src/scripts/*.js; do not edit.\n#include \"scripts/embedded.h\"\n\nnamespace veltrano::scripts::embedded {\n")
+set(_header "// Generated from ${MODULE} scripts; do not edit.\n#pragma once\n#include <string_view>\n\nnamespace veltrano::${MODULE}::embedded {\n")
+set(_source "// Generated from ${MODULE} scripts; do not edit.\n#include \"${MODULE}/embedded.h\"\n\nnamespace veltrano::${MODULE}::embedded {\n")
 foreach(_file IN LISTS INPUTS)
   get_filename_component(_name "${_file}" NAME)
   string(MAKE_C_IDENTIFIER "${_name}" _id)
@@ -15,8 +16,8 @@ foreach(_file IN LISTS INPUTS)
 endforeach()
 string(APPEND _header "}\n")
 string(APPEND _source "}\n")
-file(MAKE_DIRECTORY "${OUT_DIR}/scripts")
-file(WRITE "${OUT_DIR}/scripts/embedded.h.tmp" "${_header}")
-file(WRITE "${OUT_DIR}/scripts/embedded.cpp.tmp" "${_source}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT_DIR}/scripts/embedded.h.tmp" "${OUT_DIR}/scripts/embedded.h")
-execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT_DIR}/scripts/embedded.cpp.tmp" "${OUT_DIR}/scripts/embedded.cpp")
+file(MAKE_DIRECTORY "${OUT_DIR}/${MODULE}")
+file(WRITE "${OUT_DIR}/${MODULE}/embedded.h.tmp" "${_header}")
+file(WRITE "${OUT_DIR}/${MODULE}/embedded.cpp.tmp" "${_source}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT_DIR}/${MODULE}/embedded.h.tmp" "${OUT_DIR}/${MODULE}/embedded.h")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT_DIR}/${MODULE}/embedded.cpp.tmp" "${OUT_DIR}/${MODULE}/embedded.cpp")

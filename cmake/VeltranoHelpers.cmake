@@ -9,9 +9,14 @@ function(veltrano_target_defaults target)
   endif()
 endfunction()
 
-# A static library from every .cpp of the calling folder.
+# A static library from every .cpp of the calling folder, or of the folder
+# given as a second argument (relative to the calling one).
 function(veltrano_folder_library name)
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 1)
+    set(_dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARGV1})
+  endif()
+  file(GLOB _sources CONFIGURE_DEPENDS ${_dir}/*.cpp)
   if(NOT _sources)
     # A folder whose code has not landed yet still yields a linkable library.
     set(_sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -50,4 +55,29 @@ function(veltrano_test_folder name dir)
   if(ARG_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
   endif()
+endfunction()
+
+# Embeds every .js file of the calling folder into TARGET at build time, as
+# one std::string_view per file in namespace veltrano::MODULE::embedded
+# (header "MODULE/embedded.h").
+function(veltrano_embed_scripts target module)
+  file(GLOB _scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.js)
+  set(_gen ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  # One argument for the whole list: a plain ";" would split it into several.
+  list(JOIN _scripts "$<SEMICOLON>" _inputs)
+  add_custom_command(
+    OUTPUT ${_gen}/${module}/embedded.h ${_gen}/${module}/embedded.cpp
+    COMMAND ${CMAKE_COMMAND} -DOUT_DIR=${_gen} -DMODULE=${module} "-DINPUTS=${_inputs}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedScripts.cmake
+    DEPENDS ${_scripts} ${PROJECT_SOURCE_DIR}/cmake/EmbedScripts.cmake
+    COMMENT "Embedding the scripts of ${module}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${_gen}/${module}/embedded.cpp)
+  target_include_directories(${target} PUBLIC ${_gen})
+endfunction()
+
+# A library of headers only.
+function(veltrano_header_library name)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
 endfunction()

@@ -34,6 +34,8 @@
 #include "bridge/shell_grants.h"
 #include "lib/build_config.h"
 #include "lib/context.h"
+#include "lib/main_window.h"
+#include "lib/page_scripts.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
 
@@ -206,7 +208,7 @@ int run(const Arguments& args) {
     status = figures.contains("error") ? 1 : 0;
     platform::gtk::run_on_main_loop([&] { application->exit(status); });
   }));
-  const auto init_scripts = bridge::init_scripts(*context, *key);
+  const auto init_scripts = bridge::init_scripts(page_script_values(*context), *key);
   auto runtime = bridge::BridgeRuntime::create({
       .key = std::move(*key),
       .grants = std::move(*grants),
@@ -231,12 +233,14 @@ int run(const Arguments& args) {
       .on_web_view_created = [&floor](WebKitWebView* view) { install_floor(view, floor); },
   });
   auto ran = platform.run({
-      .context = &*context,
+      .program_name = context->package.package_name,
+      .application_name = context->package.name,
+      .menu = {},
       .setup = [&](platform::Application& app) -> std::expected<void, std::string> {
         application = &app;
         return app.create_window({
-            .window = context->config.windows.at(0),
-            .navigation_hook = [](const url::Url&) { return true; },
+            .window = window_options(context->config.windows.at(0)),
+            .navigation_hook = [](const platform::NavigationRequest&) { return true; },
             .page_load_hook = {},
             .init_scripts = init_scripts,
             .ipc_scheme = args.scheme ? runtime->scheme_handler() : platform::SchemeHandler{},

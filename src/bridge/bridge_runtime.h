@@ -20,7 +20,7 @@
 #include "bridge/invoke_key.h"
 #include "bridge/plugin_registry.h"
 #include "bridge/transport.h"
-#include "platform/shell.h"
+#include "platform/web_view.h"
 #include "url/url.h"
 #include "support/worker_pool.h"
 

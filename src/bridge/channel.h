@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "bridge/channel_data_queue.h"
-#include "platform/shell.h"
+#include "platform/web_view.h"
 
 namespace veltrano::bridge {
 

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/config.h"
 #include "scripts/embedded.h"
 #include "scripts/template.h"
 
@@ -34,11 +33,11 @@ std::span<const ScriptRow> rows() {
   return table;
 }
 
-bool applies(ScriptCondition condition, const config::ApplicationConfig& config) {
+bool applies(ScriptCondition condition, const ScriptValues& values) {
   switch (condition) {
     case ScriptCondition::always: return true;
-    case ScriptCondition::freeze_prototype: return config.freeze_prototype;
-    case ScriptCondition::global_page_interface: return config.global_page_interface;
+    case ScriptCondition::freeze_prototype: return values.freeze_prototype;
+    case ScriptCondition::global_page_interface: return values.global_page_interface;
   }
   return false;
 }
@@ -53,9 +52,13 @@ std::string literal(std::string_view text) {
 
 std::span<const ScriptRow> script_table() { return rows(); }
 
-std::vector<platform::InitScript> init_scripts(const ApplicationContext& context, const InvokeKey& key) {
+std::vector<platform::InitScript> init_scripts(const ScriptValues& values, const InvokeKey& key) {
   const std::string key_literal = literal(key.text());
-  const std::string label_literal = literal(config::main_window_label);
+  const std::string label_literal = literal(values.window_label);
+  // Page-side, a scheme is read from URL.protocol, which ends in ":".
+  nlohmann::json protocols = nlohmann::json::array();
+  for (const auto& scheme : values.outgoing_schemes) protocols.push_back(scheme + ":");
+  const std::string outgoing_literal = protocols.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   const std::string dispatch_name = literal("__internal_unstable_listeners_function_id__");
   const std::string listeners_name = literal("__internal_unstable_listeners_object_id__");
   const std::string separator = literal("/");
@@ -65,7 +68,7 @@ std::vector<platform::InitScript> init_scripts(const ApplicationContext& context
   std::vector<platform::InitScript> list;
   int last_slot = -1;
   for (const auto& row : rows()) {
-    if (!applies(row.condition, context.config)) continue;
+    if (!applies(row.condition, values)) continue;
     std::string text = scripts::fill(row.text, {
                                                    {"__TEMPLATE_INVOKE_KEY__", key_literal},
                                                    {"__TEMPLATE_WINDOW_LABEL__", label_literal},
@@ -75,6 +78,7 @@ std::vector<platform::InitScript> init_scripts(const ApplicationContext& context
                                                    {"__TEMPLATE_EVENT_LISTENERS_NAME__", listeners_name},
                                                    {"__TEMPLATE_PATH_SEPARATOR__", separator},
                                                    {"__TEMPLATE_PATH_DELIMITER__", delimiter},
+                                                   {"__TEMPLATE_OUTGOING_PROTOCOLS__", outgoing_literal},
                                                    // The notification shim's platform flag.
                                                    {"__TEMPLATE_windows__", "false"},
                                                });

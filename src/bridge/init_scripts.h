@@ -3,12 +3,12 @@
 // its own: the page side of the bridge, the plug-ins' page scripts and the
 // global page interface, in that order.
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/invoke_key.h"
-#include "lib/context.h"
-#include "platform/shell.h"
+#include "platform/web_view.h"
 
 namespace veltrano::bridge {
 
@@ -30,8 +30,18 @@ struct ScriptRow {
 // The table itself, in list order.
 std::span<const ScriptRow> script_table();
 
+// What the scripts are filled with besides the key.
+struct ScriptValues {
+  std::string window_label;
+  bool freeze_prototype = false;
+  bool global_page_interface = true;
+  // The schemes whose addresses a click may hand to the system opener
+  // ("http", "mailto" ...), the same list the navigation policy uses.
+  std::vector<std::string> outgoing_schemes;
+};
+
 // The list for the main window's web view, every placeholder filled. Built
 // once, when the web view is created; all scripts are for the main frame only.
-std::vector<platform::InitScript> init_scripts(const ApplicationContext& context, const InvokeKey& key);
+std::vector<platform::InitScript> init_scripts(const ScriptValues& values, const InvokeKey& key);
 
 }  // namespace veltrano::bridge

@@ -19,7 +19,7 @@
 #include "bridge/channel.h"
 #include "bridge/grant_table.h"
 #include "bridge/responder.h"
-#include "platform/shell.h"
+#include "platform/web_view.h"
 
 namespace veltrano::bridge {
 

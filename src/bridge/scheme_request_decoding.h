@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "bridge/bridge_request.h"
-#include "platform/shell.h"
+#include "platform/web_view.h"
 
 namespace veltrano::bridge {
 

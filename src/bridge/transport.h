@@ -5,7 +5,7 @@
 
 #include "bridge/bridge_request.h"
 #include "bridge/responder.h"
-#include "platform/shell.h"
+#include "platform/web_view.h"
 
 namespace veltrano::bridge {
 

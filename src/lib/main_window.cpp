@@ -1,16 +1,40 @@
 #include "lib/main_window.h"
 
-#include "lib/build_config.h"
 #include "lib/navigation_policy.h"
-#include "scripts/embedded.h"
-#include "scripts/template.h"
+#include "lib/page_scripts.h"
 
 namespace veltrano {
 
-const std::string& link_handler_script() {
-  static const std::string script =
-      scripts::fill(scripts::embedded::link_handler_js, {{"__HOME_DOMAIN__", build::home_domain}});
-  return script;
+platform::WindowOptions window_options(const config::WindowConfig& c) {
+  return platform::WindowOptions{
+      .label = c.label,
+      .url = c.url,
+      .title = c.title,
+      .width = c.width,
+      .height = c.height,
+      .min_width = c.min_width,
+      .min_height = c.min_height,
+      .max_width = c.max_width,
+      .max_height = c.max_height,
+      .x = c.x,
+      .y = c.y,
+      .center = c.center,
+      .resizable = c.resizable,
+      .closable = c.closable,
+      .decorations = c.decorations,
+      .fullscreen = c.fullscreen,
+      .maximized = c.maximized,
+      .focus = c.focus,
+      .focusable = c.focusable,
+      .visible = c.visible,
+      .always_on_top = c.always_on_top,
+      .always_on_bottom = c.always_on_bottom,
+      .visible_on_all_workspaces = c.visible_on_all_workspaces,
+      .skip_taskbar = c.skip_taskbar,
+      .developer_tools = c.devtools.value_or(false),
+      .javascript = !c.javascript_disabled,
+      .user_agent = c.user_agent,
+  };
 }
 
 void on_page_load(platform::WebView& view, const platform::PageLoad& load, const ShellServices& services) {
@@ -24,9 +48,11 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
                                                    const ShellServices& services, WebViewExtras extras) {
   if (context.config.windows.empty()) return std::unexpected(std::string(missing_window_message));
   platform::WindowRequest request{
-      .window = context.config.windows.front(),
+      .window = window_options(context.config.windows.front()),
       // The hooks copy the services: the window may outlive this call.
-      .navigation_hook = [services](const url::Url& address) { return decide_navigation(address, services); },
+      .navigation_hook = [services](const platform::NavigationRequest& navigation) {
+        return on_navigation(navigation, services);
+      },
       .page_load_hook = [services](platform::WebView& view,
                                    const platform::PageLoad& load) { on_page_load(view, load, services); },
       .init_scripts = std::move(extras.init_scripts),

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/config.h"
 #include "lib/context.h"
 #include "lib/services.h"
 #include "platform/shell.h"
@@ -19,14 +20,14 @@ struct WebViewExtras {
   platform::MessageHandler ipc_message;
 };
 
+// The platform's view of one window entry of the configuration.
+platform::WindowOptions window_options(const config::WindowConfig& entry);
+
 std::expected<void, std::string> setup_main_window(platform::Application& app, const ApplicationContext& context,
                                                    const ShellServices& services, WebViewExtras extras);
 
 // Evaluates the link-handler script after each finished load.
 void on_page_load(platform::WebView& view, const platform::PageLoad& load, const ShellServices& services);
-
-// The link-handler script with the home domain written in.
-const std::string& link_handler_script();
 
 inline constexpr std::string_view missing_window_message = "the main window configuration is missing";
 inline constexpr std::string_view link_handler_failure_prefix = "veltrano: failed to inject link handler: ";

@@ -1,8 +1,10 @@
 #include "lib/navigation_policy.h"
 
+#include <algorithm>
 #include <string>
 
 #include "lib/build_config.h"
+#include "opener/outgoing_schemes.h"
 
 namespace veltrano {
 
@@ -24,17 +26,25 @@ bool is_internal(const url::Url& address, std::string_view home_domain) {
   return scheme == "about" || scheme == "blob" || scheme == "data";
 }
 
-bool decide_navigation(const url::Url& address, const ShellServices& services) {
-  if (is_internal(address)) return true;
-  const std::string_view scheme = address.scheme();
-  if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel") {
-    const std::string href = address.href();
-    if (auto opened = services.open_address(href); !opened) {
-      services.write_error_line(std::string(open_failure_prefix) + href + std::string(open_failure_infix) +
+NavigationDecision decide_navigation(std::string_view address) {
+  const auto parsed = url::parse(address);
+  if (!parsed) return {.allow = true};
+  if (is_internal(*parsed)) return {.allow = true};
+  if (std::ranges::find(opener::outgoing_schemes, parsed->scheme()) != opener::outgoing_schemes.end()) {
+    return {.allow = false, .open = parsed->href()};
+  }
+  return {.allow = false};
+}
+
+bool on_navigation(const platform::NavigationRequest& request, const ShellServices& services) {
+  auto decision = decide_navigation(request.address);
+  if (decision.open) {
+    if (auto opened = services.open_address(*decision.open); !opened) {
+      services.write_error_line(std::string(open_failure_prefix) + *decision.open + std::string(open_failure_infix) +
                                 opened.error());
     }
   }
-  return false;
+  return decision.allow;
 }
 
 }  // namespace veltrano

@@ -3,6 +3,7 @@
 #include "bridge/init_scripts.h"
 #include "bridge/shell_grants.h"
 #include "lib/build_config.h"
+#include "lib/page_scripts.h"
 #include "notifications/desktop_entry.h"
 #include "opener/permissions.h"
 
@@ -48,9 +49,15 @@ std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const
       *parts->delivery_, context.config.identifier, context.config.product_name);
 
   bridge::PluginRegistry plugins;
-  plugins.add(opener_plugin(opener::system_effects(parts->native_.reveal_items)));
+  auto reveal = [reveal = parts->native_.reveal_items](
+                    const std::vector<std::string>& paths) -> std::expected<void, opener::OpenerError> {
+    if (!reveal) return std::unexpected(opener::OpenerError::io_other("no file manager"));
+    if (auto shown = reveal(paths); !shown) return std::unexpected(opener::OpenerError::io_other(shown.error()));
+    return {};
+  };
+  plugins.add(opener_plugin(opener::system_effects(std::move(reveal))));
   plugins.add(notification_plugin(*parts->notification_commands_));
-  parts->init_scripts_ = bridge::init_scripts(context, key);
+  parts->init_scripts_ = bridge::init_scripts(page_script_values(context), key);
   parts->bridge_ = bridge::BridgeRuntime::create(bridge::BridgeSetup{
       .key = std::move(key),
       .grants = std::move(*grants),

@@ -13,7 +13,7 @@
 #include "lib/context.h"
 #include "lib/main_window.h"
 #include "lib/services.h"
-#include "notifications/notification_center.h"
+#include "platform/notification_center.h"
 #include "notifications/notification_commands.h"
 #include "notifications/notification_delivery.h"
 #include "opener/opener_commands.h"
@@ -22,8 +22,10 @@ namespace veltrano {
 
 // What only the platform layer can supply.
 struct NativeParts {
-  std::shared_ptr<notifications::NotificationCenter> notification_center;
-  std::function<std::expected<void, opener::OpenerError>(const std::vector<std::string>&)> reveal_items;
+  std::shared_ptr<platform::NotificationCenter> notification_center;
+  // Shows files selected in the desktop's file manager; the error is a
+  // display text.
+  std::function<std::expected<void, std::string>(const std::vector<std::string>&)> reveal_items;
 };
 
 class ShellParts {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "lib/main_window.h"
+#include "menu/default_menu.h"
 #include "support/os_error.h"
 
 namespace veltrano {
@@ -82,14 +83,30 @@ int run_shell(platform::Platform& platform, const ShellServices& services, const
     parts = std::move(*made);
   }
 
+  // The menu bar is built before the loop starts; its names are the
+  // product's, which is also the application's display name.
+  auto menu = menu::build_default_menu({.name = context.package.name, .version = context.package.version},
+                                       context.package.name);
+  if (!menu) {
+    process.write_error_line(std::string(run_failure_message) + ": " + menu.error().message);
+    return startup_failure_status;
+  }
+
   bool setup_ran = false;
   platform::RunRequest request{
-      .context = &context,
+      .program_name = context.package.package_name,
+      .application_name = context.package.name,
+      .menu = std::move(*menu),
       .setup = [&](platform::Application& app) -> std::expected<void, std::string> {
         // The platform reports the ready moment once; guard anyway, so that
         // the main window can never be created twice.
         if (setup_ran) return {};
         setup_ran = true;
+        // Window entries marked for creation are made before the set-up
+        // step, which then finds their labels taken.
+        for (const auto& entry : context.config.windows) {
+          if (entry.create) (void)app.create_window(platform::WindowRequest{.window = window_options(entry)});
+        }
         auto result = setup_main_window(app, context, services, parts ? parts->web_view_extras() : WebViewExtras{});
         if (!result) {
           // Fatal: nothing else is handled and the exit sequence does not run.

@@ -29,6 +29,7 @@ ProcessSeam default_process_seam();
 using ContextBuilder = std::function<std::expected<ApplicationContext, std::string>()>;
 // Supplies the platform's notification centre and file manager. Without
 // one, the shell runs without its page bridge (unit tests of start-up).
+// Called once, after the context is built.
 using NativePartsFactory = std::function<NativeParts()>;
 
 inline constexpr std::size_t startup_thread_stack_bytes = 8 * 1024 * 1024;

@@ -2,10 +2,10 @@
 
 namespace veltrano::menu {
 
-AboutPanelInfo about_panel_info(const config::PackageInfo& package, const BundleCredits& bundle) {
+AboutPanelInfo about_panel_info(const ProductIdentity& product, const BundleCredits& bundle) {
   AboutPanelInfo info;
-  info.name = package.name;
-  info.version = package.version;
+  info.name = product.name;
+  info.version = product.version;
   if (bundle.publisher) info.authors = std::vector<std::string>{*bundle.publisher};
   info.copyright = bundle.copyright;
   return info;

@@ -10,9 +10,10 @@ std::expected<MenuItem, MenuError> make_item(const StandardItem& row, const Menu
                                              const AboutPanelInfo& about) {
   MenuItem item{
       .action = row.action,
+      .id = std::string(row.id),
       .title = shown_title(row.stored_title, names.application_name),
       .linux_role = row.linux_role,
-      .editing_command = row.editing_command,
+      .editing_command = std::string(row.editing_command),
   };
   auto fail = [&](std::string why) {
     return std::unexpected(MenuError{"cannot make menu item \"" + item.title + "\": " + why});
@@ -60,11 +61,11 @@ std::expected<MenuBar, MenuError> build_menu(std::span<const SubmenuLayout> layo
   return bar;
 }
 
-std::expected<MenuBar, MenuError> build_default_menu(const config::PackageInfo& package,
+std::expected<MenuBar, MenuError> build_default_menu(const ProductIdentity& product,
                                                      std::string_view application_name,
                                                      const BundleCredits& bundle) {
-  const MenuNames names{.product_name = package.name, .application_name = std::string(application_name)};
-  return build_menu(default_layout, standard_items, names, about_panel_info(package, bundle));
+  const MenuNames names{.product_name = product.name, .application_name = std::string(application_name)};
+  return build_menu(default_layout, standard_items, names, about_panel_info(product, bundle));
 }
 
 }  // namespace veltrano::menu

@@ -9,19 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "lib/config.h"
+#include "platform/menu_model.h"
 #include "menu/about.h"
 #include "menu/key_equivalent.h"
 #include "menu/standard_items.h"
 
 namespace veltrano::menu {
 
-enum class SubmenuRole {
-  application,  // titled with the product name
-  plain,
-  window_menu,  // the platform may list the open windows here
-  help_menu,    // the platform may add its own help entries here
-};
+using platform::SubmenuRole;
 
 // An entry of a layout: a standard item, or a separator (no value).
 using Slot = std::optional<Action>;
@@ -55,35 +50,12 @@ inline constexpr SubmenuLayout default_layout[] = {
     {"Help", SubmenuRole::help_menu, layout::help},
 };
 
-// ---- The built menu ----
-
-struct Separator {
-  friend bool operator==(const Separator&, const Separator&) = default;
-};
-
-struct MenuItem {
-  Action action;
-  std::string title;                       // as shown
-  std::optional<KeyEquivalent> key;        // the macOS key equivalent
-  std::optional<std::string> accelerator;  // the Linux accelerator, GTK syntax
-  LinuxRole linux_role;
-  std::string_view editing_command;        // for LinuxRole::editing_command
-  std::optional<AboutPanelInfo> about;     // the About item only
-  bool enabled = true;
-};
-
-using MenuEntry = std::variant<Separator, MenuItem>;
-
-struct Submenu {
-  std::string title;
-  SubmenuRole role;
-  bool enabled = true;
-  std::vector<MenuEntry> entries;
-};
-
-struct MenuBar {
-  std::vector<Submenu> submenus;
-};
+// ---- The built menu: the platform's model ----
+using platform::MenuBar;
+using platform::MenuEntry;
+using platform::MenuItem;
+using platform::Separator;
+using platform::Submenu;
 
 struct MenuError {
   std::string message;
@@ -105,7 +77,7 @@ std::expected<MenuBar, MenuError> build_menu(std::span<const SubmenuLayout> layo
 // The default menu bar for this product. `application_name` is the name the
 // platform reports for the running application (on GTK, the application
 // name); a failure ends start-up with its message.
-std::expected<MenuBar, MenuError> build_default_menu(const config::PackageInfo& package,
+std::expected<MenuBar, MenuError> build_default_menu(const ProductIdentity& product,
                                                      std::string_view application_name,
                                                      const BundleCredits& bundle = {});
 

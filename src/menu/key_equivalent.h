@@ -8,22 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/menu_model.h"
+
 namespace veltrano::menu {
 
-enum Modifier : std::uint8_t {
-  command = 1 << 0,
-  shift = 1 << 1,
-  option = 1 << 2,
-  control = 1 << 3,
-};
-
-// One lower-case character plus a set of modifiers.
-struct KeyEquivalent {
-  char key = 0;
-  std::uint8_t modifiers = 0;  // Modifier flags
-
-  friend bool operator==(const KeyEquivalent&, const KeyEquivalent&) = default;
-};
+using platform::KeyEquivalent;
+using Modifier = platform::KeyModifier;
+using platform::command;
+using platform::control;
+using platform::option;
+using platform::shift;
 
 // Reads a chord written as modifiers and one key joined by "+", for example
 // "Command+Shift+Z" or "Option+Command+H". Modifier names are Command,

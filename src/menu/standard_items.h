@@ -30,41 +30,12 @@
 #include <span>
 #include <string_view>
 
+#include "platform/menu_model.h"
+
 namespace veltrano::menu {
 
-// The standard actions. Each names what the item does independently of the
-// platform; a platform layer maps it onto its own action (a GAction name).
-enum class Action {
-  about,
-  services,
-  hide,
-  hide_others,
-  show_all,
-  quit,
-  close_window,
-  undo,
-  redo,
-  cut,
-  copy,
-  paste,
-  select_all,
-  toggle_fullscreen,
-  minimize,
-  zoom,
-  bring_all_to_front,
-};
-
-// What an action becomes on Linux.
-enum class LinuxRole {
-  about_dialog,       // the toolkit's About dialog
-  minimize_window,
-  toggle_maximize,
-  toggle_fullscreen,
-  close_window,       // as the window's close button
-  quit,
-  editing_command,    // the web view's editing command, see editing_command
-  not_applicable,     // no Linux counterpart: the item is left out
-};
+using Action = platform::MenuAction;
+using platform::LinuxRole;
 
 struct StandardItem {
   Action action;

@@ -11,11 +11,17 @@
 
 #include "notifications/delivery_threads.h"
 #include "notifications/desktop_notification.h"
-#include "notifications/notification_center.h"
+#include "platform/notification_center.h"
 #include "notifications/pending_deliveries.h"
 #include "notifications/sender_identity.h"
 
 namespace veltrano::notifications {
+
+// The desktop's notification centre is a platform service.
+using platform::DeliveryDelegate;
+using platform::NotificationCenter;
+using platform::NotificationSound;
+using platform::PostedNotification;
 
 // How long a sender waits for the centre's confirmation.
 inline constexpr std::chrono::milliseconds confirmation_timeout{2000};

@@ -1,22 +1,17 @@
 #pragma once
 // What the shell needs of a desktop platform: an application with an event
-// loop, one kind of window holding one web view, two hooks, script
-// evaluation, scripts at document start, and the two bridge transports.
-// Everything here is neutral: no toolkit type crosses this line.
+// loop, a menu bar, one kind of window holding one web view, and two hooks.
+// Everything here is neutral: no toolkit type crosses this line, and nothing
+// of the shell's own folders comes in (only url/ and support/).
 #include <expected>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "lib/config.h"
+#include "platform/menu_model.h"
+#include "platform/web_view.h"
 #include "url/url.h"
-
-namespace veltrano {
-struct ApplicationContext;
-}
 
 namespace veltrano::platform {
 
@@ -27,64 +22,48 @@ struct PageLoad {
   PageLoadPhase phase;
 };
 
-class WebView {
- public:
-  virtual ~WebView() = default;
-  virtual std::string_view label() const = 0;
-  // Starts evaluating `source` in the main frame's current document. Fails
-  // only when the evaluation cannot be started; what the script does or
-  // throws is not reported. May be called from any thread: off the main
-  // thread the evaluation is handed to the main loop. The text is taken by
-  // value so that a large result script moves there instead of being copied.
-  virtual std::expected<void, std::string> evaluate_script(std::string source) = 0;
+// One navigation of any frame, or a server redirect of one, as the web view
+// reports it before anything is fetched.
+struct NavigationRequest {
+  std::string address;  // as the web view has it; may not parse
+  bool user_gesture = false;
+  bool redirect = false;
 };
 
-// Allow (true) or refuse (false) a navigation to a parsed address.
-using NavigationHook = std::function<bool(const url::Url&)>;
+// Allow (true) or refuse (false) a navigation.
+using NavigationHook = std::function<bool(const NavigationRequest&)>;
 using PageLoadHook = std::function<void(WebView&, const PageLoad&)>;
 
-struct InitScript {
-  std::string source;
-  bool main_frame_only = true;
-};
+// How a window looks and behaves. Sizes and positions are logical points.
+struct WindowOptions {
+  std::string label;
+  std::string url;  // the first address loaded
+  std::string title;
+  double width = 0, height = 0;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  std::optional<double> x, y;
+  bool center = false;
+  bool resizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool focus = true;
+  bool focusable = true;
+  bool visible = true;
+  bool always_on_top = false, always_on_bottom = false;
+  bool visible_on_all_workspaces = false;
+  bool skip_taskbar = false;
+  // The web view's settings.
+  bool developer_tools = false;
+  bool javascript = true;
+  std::optional<std::string> user_agent;
 
-struct Header {
-  std::string name;
-  std::string value;
-  friend bool operator==(const Header&, const Header&) = default;
+  friend bool operator==(const WindowOptions&, const WindowOptions&) = default;
 };
-
-// One request to the "ipc" custom scheme.
-struct SchemeRequest {
-  std::string method;
-  std::string uri;  // as requested, still percent-encoded
-  std::vector<Header> headers;
-  std::string body;  // empty when the request had none
-};
-
-struct SchemeResponse {
-  int status = 200;
-  std::vector<Header> headers;
-  std::string body;
-};
-
-// Answers one scheme request. Callable from any thread, at most once; the
-// answer is handed to the main loop. Destroying it unanswered leaves the
-// request pending in the page.
-using SchemeResponder = std::function<void(SchemeResponse)>;
-using SchemeHandler =
-    std::function<void(std::weak_ptr<WebView>, SchemeRequest, SchemeResponder)>;
-
-// One string posted to the "ipc" message handler.
-struct PostedMessage {
-  std::string body;
-  std::string frame_url;  // address of the frame that posted it
-  bool from_main_frame = false;
-};
-using MessageHandler = std::function<void(std::weak_ptr<WebView>, PostedMessage)>;
 
 struct WindowRequest {
-  config::WindowConfig window;  // the set-up step's private copy of the entry
+  WindowOptions window;
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;
   std::vector<InitScript> init_scripts;  // registered before the first load
@@ -108,7 +87,11 @@ enum class AppEvent { ready, window_close_requested, window_destroyed, exit_requ
 using SetupStep = std::function<std::expected<void, std::string>(Application&)>;
 
 struct RunRequest {
-  const ApplicationContext* context = nullptr;
+  // The program's name as the desktop knows it (window class, application
+  // id) and its display name (menu titles, About).
+  std::string program_name;
+  std::string application_name;
+  MenuBar menu;                             // installed before the set-up step
   SetupStep setup;                          // run once, at the ready moment
   std::function<void(AppEvent)> on_event;  // the run handler
 };

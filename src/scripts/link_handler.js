@@ -6,8 +6,8 @@
   if (window.__VELTRANO_DESKTOP_LINKS__) return;
   window.__VELTRANO_DESKTOP_LINKS__ = true;
 
-  var HOME = '__HOME_DOMAIN__';
-  var HOME_SUFFIX = '.' + '__HOME_DOMAIN__';
+  var HOME = __TEMPLATE_HOME_DOMAIN__;
+  var HOME_SUFFIX = '.' + HOME;
 
   // Unlike the native test this ignores the scheme: anything without a
   // home-domain host name (mailto:, about:, javascript: ...) is foreign.

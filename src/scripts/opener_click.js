@@ -17,7 +17,7 @@ window.addEventListener('click', function (e) {
   } catch (_) {
     return;
   }
-  if (['http:', 'https:', 'mailto:', 'tel:'].indexOf(url.protocol) < 0) return;
+  if (__TEMPLATE_OUTGOING_PROTOCOLS__.indexOf(url.protocol) < 0) return;
   e.preventDefault();
   window.__SHELL_INTERNALS__.invoke('plugin:opener|open_url', { url: url.href });
 });

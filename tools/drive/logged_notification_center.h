@@ -7,20 +7,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "notifications/notification_center.h"
+#include "platform/notification_center.h"
 
 namespace veltrano::tools {
 
-class LoggedNotificationCenter final : public notifications::NotificationCenter {
+class LoggedNotificationCenter final : public platform::NotificationCenter {
  public:
   using Report = std::function<void(const nlohmann::json&)>;
 
-  LoggedNotificationCenter(std::shared_ptr<notifications::NotificationCenter> inner, Report report)
+  LoggedNotificationCenter(std::shared_ptr<platform::NotificationCenter> inner, Report report)
       : inner_(std::move(inner)), report_(std::move(report)) {}
 
-  void set_delegate(notifications::DeliveryDelegate* delegate) override { inner_->set_delegate(delegate); }
+  void set_delegate(platform::DeliveryDelegate* delegate) override { inner_->set_delegate(delegate); }
 
-  void deliver(const notifications::PostedNotification& notification) override {
+  void deliver(const platform::PostedNotification& notification) override {
     report_({{"event", "notification"},
              {"title", notification.title},
              {"body", notification.body},
@@ -32,16 +32,16 @@ class LoggedNotificationCenter final : public notifications::NotificationCenter 
 
  private:
   // null for no sound, "default" for the system's own, else the name sent.
-  static nlohmann::json sound_text(const notifications::NotificationSound& sound) {
+  static nlohmann::json sound_text(const platform::NotificationSound& sound) {
     switch (sound.kind) {
-      case notifications::NotificationSound::Kind::none: return nullptr;
-      case notifications::NotificationSound::Kind::system_default: return "default";
-      case notifications::NotificationSound::Kind::named: return sound.name;
+      case platform::NotificationSound::Kind::none: return nullptr;
+      case platform::NotificationSound::Kind::system_default: return "default";
+      case platform::NotificationSound::Kind::named: return sound.name;
     }
     return nullptr;
   }
 
-  std::shared_ptr<notifications::NotificationCenter> inner_;
+  std::shared_ptr<platform::NotificationCenter> inner_;
   Report report_;
 };
 

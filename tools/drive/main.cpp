@@ -19,7 +19,7 @@
 #include "lib/build_config.h"
 #include "lib/startup.h"
 #include "platform/gtk/gtk_platform.h"
-#include "platform/native.h"
+#include "platform/gtk/desktop_services.h"
 
 namespace veltrano::tools {
 namespace {
@@ -288,7 +288,10 @@ int drive(int argc, char** argv) {
   // happens on worker threads; the report joins the main loop, where the
   // driver watches for --until events.
   NativePartsFactory native_parts = [&driver] {
-    auto parts = platform::make_native_parts();
+    NativeParts parts{
+        .notification_center = platform::gtk::make_notification_center(config::product_name),
+        .reveal_items = platform::gtk::reveal_in_file_manager,
+    };
     parts.notification_center = std::make_shared<LoggedNotificationCenter>(
         std::move(parts.notification_center), [&driver](const nlohmann::json& event) {
           g_main_context_invoke(

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "notifications/freedesktop_notification.h"
+#include "platform/freedesktop/freedesktop_notification.h"
 
 namespace veltrano::platform::gtk {
 namespace {
@@ -54,7 +54,7 @@ GCharPtr valid_utf8(const std::string& text) {
   return GCharPtr(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
 }
 
-GVariant* notify_parameters(const notifications::FreedesktopNotification& n) {
+GVariant* notify_parameters(const freedesktop::FreedesktopNotification& n) {
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   for (const std::string& action : n.actions) g_variant_builder_add(&actions, "s", valid_utf8(action).get());
@@ -87,7 +87,7 @@ void run_on(GMainContext* context, GSourceFunc function, gpointer data, GDestroy
 
 struct DbusNotificationCenter::Delivery {
   DbusNotificationCenter* centre;
-  notifications::PostedNotification notification;
+  platform::PostedNotification notification;
 };
 
 DbusNotificationCenter::DbusNotificationCenter(DbusCenterOptions options)
@@ -113,7 +113,7 @@ DbusNotificationCenter::~DbusNotificationCenter() {
   g_main_context_unref(context_);  // destroys any source that never ran
 }
 
-void DbusNotificationCenter::set_delegate(notifications::DeliveryDelegate* delegate) {
+void DbusNotificationCenter::set_delegate(platform::DeliveryDelegate* delegate) {
   std::lock_guard lock(delegate_mutex_);
   delegate_ = delegate;
 }
@@ -124,7 +124,7 @@ void DbusNotificationCenter::tell_delegate(Message message) {
   if (delegate_ != nullptr) message(*delegate_);
 }
 
-void DbusNotificationCenter::deliver(const notifications::PostedNotification& notification) {
+void DbusNotificationCenter::deliver(const platform::PostedNotification& notification) {
   run_on(context_, &DbusNotificationCenter::start_delivery, new Delivery{this, notification},
          [](gpointer delivery) { delete static_cast<Delivery*>(delivery); });
 }
@@ -214,12 +214,12 @@ void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* resu
     const gchar* capability = nullptr;
     g_variant_get(capabilities_call.reply.get(), "(as)", &capabilities);
     while (g_variant_iter_loop(capabilities, "&s", &capability)) {
-      if (notifications::body_markup_capability == capability) reads_markup = true;
+      if (freedesktop::body_markup_capability == capability) reads_markup = true;
     }
     g_variant_iter_free(capabilities);
   }
 
-  const auto message = notifications::freedesktop_notification(delivery->notification, centre.options_.app_name,
+  const auto message = freedesktop::freedesktop_notification(delivery->notification, centre.options_.app_name,
                                                                reads_markup);
   g_dbus_connection_call(G_DBUS_CONNECTION(source), dbus::service, dbus::path, dbus::interface, dbus::notify,
                          notify_parameters(message), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
@@ -239,7 +239,7 @@ void DbusNotificationCenter::on_notify_reply(GObject* source, GAsyncResult* resu
       centre.shown_[server_id] = delivery->notification.identifier;
     }
     const support::Uuid identifier = delivery->notification.identifier;
-    centre.tell_delegate([&](notifications::DeliveryDelegate& delegate) { delegate.delivered(identifier); });
+    centre.tell_delegate([&](platform::DeliveryDelegate& delegate) { delegate.delivered(identifier); });
   }
   // No reply within the call's timeout, or a refusal: nothing is confirmed,
   // and the sender stops waiting on its own.
@@ -264,21 +264,21 @@ void DbusNotificationCenter::on_signal(GDBusConnection*, const gchar*, const gch
 }
 
 void DbusNotificationCenter::action_invoked(std::uint32_t server_id, const std::string& action) {
-  if (action != notifications::default_action_key) return;
+  if (action != freedesktop::default_action_key) return;
   std::optional<support::Uuid> identifier;
   {
     std::lock_guard lock(shown_mutex_);
     if (auto shown = shown_.find(server_id); shown != shown_.end()) identifier = shown->second;
   }
   if (!identifier) return;  // another application's notification
-  tell_delegate([&](notifications::DeliveryDelegate& delegate) { delegate.activated(*identifier); });
+  tell_delegate([&](platform::DeliveryDelegate& delegate) { delegate.activated(*identifier); });
 }
 
 void DbusNotificationCenter::notification_closed(std::uint32_t server_id, std::uint32_t reason) {
   // Gone from the server whatever the reason, so nothing is left to close.
   const auto identifier = forget(server_id);
   if (!identifier || reason != dbus::closed_by_user) return;
-  tell_delegate([&](notifications::DeliveryDelegate& delegate) { delegate.dismissed(*identifier); });
+  tell_delegate([&](platform::DeliveryDelegate& delegate) { delegate.dismissed(*identifier); });
 }
 
 std::optional<support::Uuid> DbusNotificationCenter::forget(std::uint32_t server_id) {

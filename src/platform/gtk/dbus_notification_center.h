@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "notifications/notification_center.h"
+#include "platform/notification_center.h"
 #include "platform/gtk/glib_ptr.h"
 
 namespace veltrano::platform::gtk {
@@ -31,7 +31,7 @@ struct DbusCenterOptions {
   std::optional<std::string> bus_address;  // none: this session's bus
 };
 
-class DbusNotificationCenter final : public notifications::NotificationCenter {
+class DbusNotificationCenter final : public platform::NotificationCenter {
  public:
   explicit DbusNotificationCenter(DbusCenterOptions options);
   // Lets the exchanges in progress end (they are cancelled) and stops the
@@ -40,8 +40,8 @@ class DbusNotificationCenter final : public notifications::NotificationCenter {
   DbusNotificationCenter(const DbusNotificationCenter&) = delete;
   DbusNotificationCenter& operator=(const DbusNotificationCenter&) = delete;
 
-  void set_delegate(notifications::DeliveryDelegate* delegate) override;
-  void deliver(const notifications::PostedNotification& notification) override;
+  void set_delegate(platform::DeliveryDelegate* delegate) override;
+  void deliver(const platform::PostedNotification& notification) override;
   void remove_delivered(const support::Uuid& identifier) override;
 
  private:
@@ -78,7 +78,7 @@ class DbusNotificationCenter final : public notifications::NotificationCenter {
   bool stopping_ = false;
 
   std::mutex delegate_mutex_;
-  notifications::DeliveryDelegate* delegate_ = nullptr;
+  platform::DeliveryDelegate* delegate_ = nullptr;
 
   // Notifications the server has taken and not yet closed.
   std::mutex shown_mutex_;

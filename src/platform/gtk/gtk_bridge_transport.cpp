@@ -6,7 +6,7 @@
 #include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window.h"
-#include "scripts/embedded.h"
+#include "gtk_scripts/embedded.h"
 
 namespace veltrano::platform::gtk {
 namespace {
@@ -176,7 +176,7 @@ void install_message_handler(ViewTransport& transport, WebKitWebView* view) {
       g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(receive_ipc_message), &transport);
   transport.message_connection = std::make_unique<SignalConnection>(content, id);
 
-  const std::string source(scripts::embedded::ipc_forwarder_js);
+  const std::string source(gtk_scripts::embedded::ipc_forwarder_js);
   WebKitUserScript* forwarder =
       webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ipc_world, nullptr, nullptr);

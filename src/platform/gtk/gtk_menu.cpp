@@ -5,8 +5,6 @@
 #include <set>
 #include <vector>
 
-#include "menu/titles.h"
-
 // How each item of the default menu lands on GTK. Every item is a GAction
 // "app.<id>" of the application, so it serves whichever window is active
 // and nothing of it ever reaches the page.
@@ -60,23 +58,23 @@ std::string menu_label(std::string_view title) {
   return label;
 }
 
-bool has_linux_meaning(const menu::MenuItem& item) {
-  return item.linux_role != menu::LinuxRole::not_applicable;
+bool has_linux_meaning(const MenuItem& item) {
+  return item.linux_role != LinuxRole::not_applicable;
 }
 
-void append_item(GMenu* section, const menu::MenuItem& item) {
+void append_item(GMenu* section, const MenuItem& item) {
   const std::string label = menu_label(item.title);
-  if (item.action == menu::Action::services) {
+  if (item.action == MenuAction::services) {
     GObjectPtr<GMenu> empty(g_menu_new());
     g_menu_append_submenu(section, label.c_str(), G_MENU_MODEL(empty.get()));
     return;
   }
   if (!has_linux_meaning(item)) return;
-  const std::string action = std::string(action_prefix) + std::string(menu::action_id(item.action));
+  const std::string action = std::string(action_prefix) + item.id;
   g_menu_append(section, label.c_str(), action.c_str());
 }
 
-GObjectPtr<GMenu> submenu_model(const menu::Submenu& submenu) {
+GObjectPtr<GMenu> submenu_model(const Submenu& submenu) {
   GObjectPtr<GMenu> model(g_menu_new());
   GObjectPtr<GMenu> section(g_menu_new());
   auto close_section = [&] {
@@ -85,10 +83,10 @@ GObjectPtr<GMenu> submenu_model(const menu::Submenu& submenu) {
     section.reset(g_menu_new());
   };
   for (const auto& entry : submenu.entries) {
-    if (std::holds_alternative<menu::Separator>(entry)) {
+    if (std::holds_alternative<Separator>(entry)) {
       close_section();
     } else {
-      append_item(section.get(), std::get<menu::MenuItem>(entry));
+      append_item(section.get(), std::get<MenuItem>(entry));
     }
   }
   close_section();
@@ -119,7 +117,7 @@ bool has_state(GtkWindow* window, GdkWindowState state) {
   return gdk && (gdk_window_get_state(gdk) & state);
 }
 
-void show_about(GtkWindow* parent, const menu::AboutPanelInfo& about) {
+void show_about(GtkWindow* parent, const AboutPanelInfo& about) {
   auto text = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
   std::vector<const char*> authors;
   if (about.authors) {
@@ -157,11 +155,10 @@ void show_about(GtkWindow* parent, const menu::AboutPanelInfo& about) {
 
 struct ItemAction {
   GtkApplication* app;
-  menu::MenuItem item;
+  MenuItem item;
 };
 
 void perform(const ItemAction& action) {
-  using menu::LinuxRole;
   GtkApplication* app = action.app;
   if (action.item.linux_role == LinuxRole::quit) {
     g_application_quit(G_APPLICATION(app));
@@ -171,7 +168,7 @@ void perform(const ItemAction& action) {
   if (!window) return;
   switch (action.item.linux_role) {
     case LinuxRole::about_dialog:
-      show_about(window, action.item.about.value_or(menu::AboutPanelInfo{}));
+      show_about(window, action.item.about.value_or(AboutPanelInfo{}));
       break;
     case LinuxRole::minimize_window:
       gtk_window_iconify(window);
@@ -195,8 +192,7 @@ void perform(const ItemAction& action) {
       break;
     case LinuxRole::editing_command:
       if (WebKitWebView* view = focused_web_view(window)) {
-        const std::string command(action.item.editing_command);
-        webkit_web_view_execute_editing_command(view, command.c_str());
+        webkit_web_view_execute_editing_command(view, action.item.editing_command.c_str());
       }
       break;
     case LinuxRole::quit:
@@ -205,8 +201,8 @@ void perform(const ItemAction& action) {
   }
 }
 
-void add_action(GtkApplication* app, const menu::MenuItem& item) {
-  const std::string name(menu::action_id(item.action));
+void add_action(GtkApplication* app, const MenuItem& item) {
+  const std::string& name = item.id;
   GObjectPtr<GSimpleAction> action(g_simple_action_new(name.c_str(), nullptr));
   g_signal_connect_data(
       action.get(), "activate",
@@ -221,23 +217,9 @@ void add_action(GtkApplication* app, const menu::MenuItem& item) {
   }
 }
 
-// The name the items read "About …", "Hide …" and "Quit …" with: the
-// application's display name, which is the product name unless something
-// set another one before.
-std::string running_application_name(const config::PackageInfo& package) {
-  const char* name = g_get_application_name();
-  const char* program = g_get_prgname();
-  // Unset, GLib reports the program name instead.
-  if (!name || (program && std::string_view(name) == program)) {
-    g_set_application_name(package.name.c_str());
-    name = g_get_application_name();
-  }
-  return name ? name : "";
-}
-
 }  // namespace
 
-GObjectPtr<GMenu> menu_model(const menu::MenuBar& bar) {
+GObjectPtr<GMenu> menu_model(const MenuBar& bar) {
   GObjectPtr<GMenu> model(g_menu_new());
   for (const auto& submenu : bar.submenus) {
     auto content = submenu_model(submenu);
@@ -246,19 +228,16 @@ GObjectPtr<GMenu> menu_model(const menu::MenuBar& bar) {
   return model;
 }
 
-std::expected<void, std::string> install_menu_bar(GtkApplication* app, const config::PackageInfo& package) {
-  auto bar = menu::build_default_menu(package, running_application_name(package));
-  if (!bar) return std::unexpected(bar.error().message);
-  std::set<menu::Action> added;
-  for (const auto& submenu : bar->submenus) {
+void install_menu_bar(GtkApplication* app, const MenuBar& bar) {
+  std::set<MenuAction> added;
+  for (const auto& submenu : bar.submenus) {
     for (const auto& entry : submenu.entries) {
-      const auto* item = std::get_if<menu::MenuItem>(&entry);
+      const auto* item = std::get_if<MenuItem>(&entry);
       if (item && has_linux_meaning(*item) && added.insert(item->action).second) add_action(app, *item);
     }
   }
-  auto model = menu_model(*bar);
+  auto model = menu_model(bar);
   gtk_application_set_menubar(app, G_MENU_MODEL(model.get()));
-  return {};
 }
 
 }  // namespace veltrano::platform::gtk

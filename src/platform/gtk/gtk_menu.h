@@ -7,7 +7,7 @@
 #include <expected>
 #include <string>
 
-#include "menu/default_menu.h"
+#include "platform/menu_model.h"
 #include "platform/gtk/glib_ptr.h"
 
 namespace veltrano::platform::gtk {
@@ -16,11 +16,10 @@ namespace veltrano::platform::gtk {
 // separators as sections, each item bound to "app.<action id>". Items with
 // no Linux meaning are left out; the Services submenu is kept, empty.
 // GIO only: needs no display.
-GObjectPtr<GMenu> menu_model(const menu::MenuBar& bar);
+GObjectPtr<GMenu> menu_model(const MenuBar& bar);
 
-// Builds the default menu for `package` with the running application's
-// name, adds its actions and accelerators to `app` and makes it the menu
+// Adds the actions and accelerators of `bar` to `app` and makes it the menu
 // bar. Done once, at the ready moment, before any window exists.
-std::expected<void, std::string> install_menu_bar(GtkApplication* app, const config::PackageInfo& package);
+void install_menu_bar(GtkApplication* app, const MenuBar& bar);
 
 }  // namespace veltrano::platform::gtk

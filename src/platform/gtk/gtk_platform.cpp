@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/context.h"
 #include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
@@ -16,24 +15,24 @@ namespace veltrano::platform::gtk {
 struct GtkPlatform::State : Application {
   GtkOptions options;
   RunRequest request;
-  GtkApplication* app = nullptr;
-  WebKitWebContext* web_context = nullptr;
+  GObjectPtr<GtkApplication> app;
+  GObjectPtr<WebKitWebContext> web_context;
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
+  std::vector<std::unique_ptr<GtkWindowHost>> retired;  // destroyed, released when idle
   bool ready = false;
   int exit_code = 0;
-  std::optional<std::string> startup_error;  // ends the run with this error
 
   std::expected<void, std::string> create_window(WindowRequest window) override;
   void exit(int code) override {
     exit_code = code;
-    g_application_quit(G_APPLICATION(app));
+    g_application_quit(G_APPLICATION(app.get()));
   }
 
   void event(AppEvent e) {
     if (request.on_event) request.on_event(e);
   }
   void window_destroyed(GtkWindowHost& host);
-  WebKitWebContext* make_web_context();
+  GObjectPtr<WebKitWebContext> make_web_context();
   static void activate(GApplication*, gpointer self);
 };
 
@@ -49,9 +48,8 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
                    "base-cache-directory", cache_dir.get(), nullptr)));
   if (options.proxy) {
-    WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(options.proxy->c_str(), nullptr);
+    g_autoptr(WebKitNetworkProxySettings) proxy = webkit_network_proxy_settings_new(options.proxy->c_str(), nullptr);
     webkit_website_data_manager_set_network_proxy_settings(manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
-    webkit_network_proxy_settings_free(proxy);
   }
   if (options.ignore_tls_errors) {
     webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_IGNORE);
@@ -61,13 +59,13 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
 
 }  // namespace
 
-WebKitWebContext* GtkPlatform::State::make_web_context() {
+GObjectPtr<WebKitWebContext> GtkPlatform::State::make_web_context() {
   auto manager = persistent_data_manager(options);
-  auto* context =
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr));
+  GObjectPtr<WebKitWebContext> context(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
   GCharPtr cookies(g_build_filename(webkit_website_data_manager_get_base_data_directory(manager.get()),
                                     "cookies.sqlite", nullptr));
-  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context), cookies.get(),
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()), cookies.get(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return context;
 }
@@ -77,7 +75,7 @@ std::expected<void, std::string> GtkPlatform::State::create_window(WindowRequest
                                  [&](const auto& host) { return host->label() == window.window.label; });
   if (taken) return std::unexpected("a window with label `" + window.window.label + "` already exists");
   if (!web_context) web_context = make_web_context();
-  windows.push_back(std::make_unique<GtkWindowHost>(app, web_context, std::move(window), options,
+  windows.push_back(std::make_unique<GtkWindowHost>(app.get(), web_context.get(), std::move(window), options,
                                                     [this](GtkWindowHost& host) { window_destroyed(host); }));
   windows.back()->load();
   return {};
@@ -89,14 +87,14 @@ void GtkPlatform::State::window_destroyed(GtkWindowHost& host) {
   if (it != windows.end()) {
     // Destroyed from inside its own signal: release it once the handler has
     // returned.
-    GtkWindowHost* released = it->release();
+    retired.push_back(std::move(*it));
     windows.erase(it);
     g_idle_add(
-        [](gpointer p) -> gboolean {
-          delete static_cast<GtkWindowHost*>(p);
+        [](gpointer self) -> gboolean {
+          static_cast<State*>(self)->retired.clear();
           return G_SOURCE_REMOVE;
         },
-        released);
+        this);
   }
   if (windows.empty()) {
     // The last window is gone: the application ends with status 0.
@@ -115,13 +113,7 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   }
   self->ready = true;
   // The menu bar is in place before the set-up step makes the first window.
-  if (auto menu = install_menu_bar(self->app, self->request.context ? self->request.context->package
-                                                                    : config::package_info());
-      !menu) {
-    self->startup_error = menu.error();
-    g_application_quit(G_APPLICATION(self->app));
-    return;
-  }
+  install_menu_bar(self->app.get(), self->request.menu);
   // Hold the application while it has no window yet: the set-up step makes
   // the first one.
   self->event(AppEvent::ready);
@@ -135,24 +127,23 @@ GtkPlatform::GtkPlatform(GtkOptions options) : state_(std::make_unique<State>())
 }
 
 GtkPlatform::~GtkPlatform() {
+  // The windows go first: they hold the web context and the application.
   state_->windows.clear();
-  if (state_->web_context) g_object_unref(state_->web_context);
-  if (state_->app) g_object_unref(state_->app);
 }
 
 std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   State& s = *state_;
   s.request = std::move(request);
   // The program name names the data and cache directories of the web view.
-  g_set_prgname(s.request.context ? s.request.context->package.package_name.c_str() : "veltrano-desktop");
+  g_set_prgname(s.request.program_name.c_str());
+  g_set_application_name(s.request.application_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
   // Every launch is its own process: no single-instance lock.
-  s.app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+  s.app.reset(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
   if (!s.app) return std::unexpected("cannot create the application");
-  g_signal_connect(s.app, "activate", G_CALLBACK(State::activate), &s);
+  g_signal_connect(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
   // Arguments are never handed on: the shell has none of its own.
-  const int status = g_application_run(G_APPLICATION(s.app), 0, nullptr);
-  if (s.startup_error) return std::unexpected(*s.startup_error);
+  const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);
   s.event(AppEvent::exit);
   if (status != 0 && s.exit_code == 0) return status;
   return s.exit_code;

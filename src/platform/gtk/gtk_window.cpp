@@ -10,7 +10,7 @@ namespace {
 
 int points(double value) { return static_cast<int>(std::lround(value)); }
 
-void apply_window_settings(GtkWindow* window, const config::WindowConfig& c) {
+void apply_window_settings(GtkWindow* window, const WindowOptions& c) {
   // The title is set once; nothing ever connects it to the page's title.
   gtk_window_set_title(window, c.title.c_str());
   gtk_window_set_default_size(window, points(c.width), points(c.height));
@@ -45,10 +45,10 @@ void apply_window_settings(GtkWindow* window, const config::WindowConfig& c) {
   if (c.fullscreen) gtk_window_fullscreen(window);
 }
 
-void apply_web_view_settings(WebKitWebView* view, const config::WindowConfig& c) {
+void apply_web_view_settings(WebKitWebView* view, const WindowOptions& c) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_developer_extras(settings, c.devtools.value_or(false));
-  webkit_settings_set_enable_javascript(settings, !c.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(settings, c.developer_tools);
+  webkit_settings_set_enable_javascript(settings, c.javascript);
   // Pop-ups never open a window of their own.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
@@ -119,11 +119,12 @@ gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       bool allowed = true;
-      if (uri) {
-        // An address that does not parse is let through without asking.
-        if (auto parsed = url::parse(uri); parsed && self->request_.navigation_hook) {
-          allowed = self->request_.navigation_hook(*parsed);
-        }
+      if (self->request_.navigation_hook) {
+        allowed = self->request_.navigation_hook(NavigationRequest{
+            .address = uri ? uri : "",
+            .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+            .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
+        });
       }
       if (self->options_.on_navigation) self->options_.on_navigation(uri ? uri : "", allowed);
       if (allowed) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "lib/context.h"
-
 namespace veltrano::platform::testing {
 
 std::expected<void, std::string> FakeWebView::evaluate_script(std::string source) {
@@ -25,12 +23,8 @@ std::expected<int, std::string> FakePlatform::run(RunRequest request) {
   ++runs;
   journal.push_back("run");
   if (run_error) return std::unexpected(*run_error);
-  // Windows marked for creation by the platform itself come first.
-  if (request.context) {
-    for (const auto& entry : request.context->config.windows) {
-      if (entry.create) (void)app.create_window(WindowRequest{.window = entry});
-    }
-  }
+  menu = std::move(request.menu);
+  program_name = std::move(request.program_name);
   for (int i = 0; i < (ready_twice ? 2 : 1); ++i) {
     journal.push_back("ready");
     if (request.on_event) request.on_event(AppEvent::ready);

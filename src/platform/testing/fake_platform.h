@@ -47,6 +47,8 @@ class FakePlatform final : public Platform {
 
   // What run() saw.
   int runs = 0;
+  std::string program_name;
+  MenuBar menu;
   std::vector<std::string> journal;  // "run", "ready", "setup ok" / "setup failed: …"
 };
 

@@ -125,8 +125,9 @@ TEST(Links, TheHandlerInstallsOnceEvenWhenEvaluatedTwice) {
   // restores a page does, and count what it adds.
   std::ifstream in(std::string(VELTRANO_SOURCE_DIR) + "/src/scripts/link_handler.js");
   std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (auto at = source.find("__HOME_DOMAIN__"); at != std::string::npos; at = source.find("__HOME_DOMAIN__"))
-    source.replace(at, 15, "veltrano.com");
+  const std::string placeholder = "__TEMPLATE_HOME_DOMAIN__";
+  for (auto at = source.find(placeholder); at != std::string::npos; at = source.find(placeholder))
+    source.replace(at, placeholder.size(), "\"veltrano.com\"");
   auto run = drive({.page = links_page,
                     .script = "const before = window.open; let added = 0;"
                               "const add = document.addEventListener;"

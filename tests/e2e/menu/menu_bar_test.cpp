@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/config.h"
+#include "menu/default_menu.h"
 #include "platform/gtk/gtk_menu.h"
 
 namespace veltrano::platform::gtk {
@@ -49,8 +50,10 @@ class InstalledMenuBar : public testing::Test {
     app_ = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
     GError* error = nullptr;
     ASSERT_TRUE(g_application_register(G_APPLICATION(app_), nullptr, &error)) << error->message;
-    auto installed = install_menu_bar(app_, config::package_info());
-    ASSERT_TRUE(installed) << installed.error();
+    const auto package = config::package_info();
+    auto bar = menu::build_default_menu({.name = package.name, .version = package.version}, package.name);
+    ASSERT_TRUE(bar) << bar.error().message;
+    install_menu_bar(app_, *bar);
   }
   static void TearDownTestSuite() { g_clear_object(&app_); }
 

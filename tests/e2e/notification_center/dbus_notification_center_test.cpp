@@ -20,7 +20,7 @@ namespace veltrano::platform::gtk {
 namespace {
 
 using nlohmann::json;
-using notifications::PostedNotification;
+using platform::PostedNotification;
 using support::Uuid;
 using e2e::PrivateBus;
 using namespace std::chrono_literals;
@@ -56,7 +56,7 @@ class NotificationServer {
 };
 
 // Records the centre's messages in arrival order.
-class RecordingDelegate final : public notifications::DeliveryDelegate {
+class RecordingDelegate final : public platform::DeliveryDelegate {
  public:
   struct Message {
     std::string kind;
@@ -117,7 +117,7 @@ TEST_F(DbusNotificationCenterTest, SendsTheNotificationAndReportsTheReplyAsDeliv
 
   PostedNotification first = posted("Build finished", "3 warnings");
   PostedNotification second = posted("", "");
-  second.sound = {notifications::NotificationSound::Kind::named, "bell"};
+  second.sound = {platform::NotificationSound::Kind::named, "bell"};
   second.application = "com.veltrano.desktop";
   centre.deliver(first);
   EXPECT_EQ(server->next(), json({{"method", "GetCapabilities"}}));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell.h"
+#include "platform/web_view.h"
 
 namespace veltrano::bridge::testing {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/config.h"
+#include "lib/page_scripts.h"
 #include "scripts/embedded.h"
 #include "scripts/template.h"
 
@@ -18,12 +19,12 @@ namespace {
 
 namespace js = scripts::embedded;
 
-ApplicationContext context_with(bool freeze_prototype, bool global_page_interface) {
+ScriptValues context_with(bool freeze_prototype, bool global_page_interface) {
   ApplicationContext context;
   context.config = config::application_config();
   context.config.freeze_prototype = freeze_prototype;
   context.config.global_page_interface = global_page_interface;
-  return context;
+  return page_script_values(context);
 }
 
 InvokeKey fresh_key() {
@@ -53,7 +54,7 @@ std::vector<std::string> shipped_list(std::string_view key) {
                     {{"__TEMPLATE_PATTERN__", R"({"pattern":"brownfield"})"},
                      {"__TEMPLATE_EVENT_DISPATCH_NAME__", "\"__internal_unstable_listeners_function_id__\""},
                      {"__TEMPLATE_EVENT_LISTENERS_NAME__", listeners}}),
-      std::string(js::opener_click_js),
+      scripts::fill(js::opener_click_js, {{"__TEMPLATE_OUTGOING_PROTOCOLS__", R"(["http:","https:","mailto:","tel:"])"}}),
       scripts::fill(js::notification_shim_js, {{"__TEMPLATE_windows__", "false"}}),
       scripts::fill(js::path_plugin_js, {{"__TEMPLATE_PATH_SEPARATOR__", "\"/\""},
                                          {"__TEMPLATE_PATH_DELIMITER__", "\":\""}}),

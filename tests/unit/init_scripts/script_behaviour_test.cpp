@@ -16,6 +16,7 @@
 
 #include "bridge/init_scripts.h"
 #include "lib/config.h"
+#include "lib/page_scripts.h"
 
 namespace veltrano::bridge {
 namespace {
@@ -59,7 +60,7 @@ TEST(ScriptBehaviour, EveryCaseOfTheBridgeScriptsPasses) {
   ASSERT_TRUE(key);
   ApplicationContext context;
   context.config = config::application_config();
-  const auto list = init_scripts(context, *key);
+  const auto list = init_scripts(page_script_values(context), *key);
   for (std::size_t i = 0; i < list.size(); ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%02zu.js", i);

@@ -29,8 +29,8 @@ struct ExpectedSubmenu {
   std::vector<std::string> entries;
 };
 
-config::PackageInfo veltrano_package() {
-  return {.name = "Veltrano", .version = "1.0.0", .authors = "Veltrano"};
+ProductIdentity veltrano_package() {
+  return {.name = "Veltrano", .version = "1.0.0"};
 }
 
 TEST(DefaultMenu, MatchesTheTableInOrderWithTitlesAndKeys) {
@@ -99,7 +99,7 @@ TEST(DefaultMenu, OnlyAboutCarriesTheAboutRecordWithNameAndVersion) {
 }
 
 TEST(DefaultMenu, ShippedPackageInfoGivesNameAndVersionOnly) {
-  const auto about = about_panel_info(config::package_info());
+  const auto about = about_panel_info(veltrano_package());
   EXPECT_EQ(about.name, "Veltrano");
   EXPECT_EQ(about.version, "1.0.0");
   EXPECT_FALSE(about.authors.has_value());  // the package authors are not the bundle publisher

@@ -87,17 +87,25 @@ TEST(NavigationHook, AllowsInternalAndHandsForeignWebMailAndPhoneToTheOpener) {
   };
   for (const auto& c : cases) {
     Recorder r;
-    EXPECT_EQ(decide_navigation(address(c.address), r.services()), c.allowed) << c.address;
+    EXPECT_EQ(on_navigation({.address = c.address}, r.services()), c.allowed) << c.address;
     EXPECT_EQ(r.opened, c.opened) << c.address;
     EXPECT_TRUE(r.lines.empty());
   }
 }
 
+TEST(NavigationDecision, IsPureAndNamesTheAddressToOpen) {
+  EXPECT_EQ(decide_navigation("https://veltrano.com/next"), (NavigationDecision{.allow = true}));
+  EXPECT_EQ(decide_navigation("HTTPS://Example.org"), (NavigationDecision{.allow = false, .open = "https://example.org/"}));
+  EXPECT_EQ(decide_navigation("file:///etc/passwd"), (NavigationDecision{.allow = false}));
+  // No parse, no policy: the web view cannot load it either.
+  EXPECT_EQ(decide_navigation("https://[::1/"), (NavigationDecision{.allow = true}));
+}
+
 TEST(NavigationHook, AFailingOpenerWritesOneLineAndTheNavigationIsStillRefused) {
   Recorder r;
   r.failure = "No such file or directory (os error 2)";
-  EXPECT_FALSE(decide_navigation(address("https://example.org/x"), r.services()));
-  EXPECT_FALSE(decide_navigation(address("https://example.org/x"), r.services()));
+  EXPECT_FALSE(on_navigation({.address = "https://example.org/x"}, r.services()));
+  EXPECT_FALSE(on_navigation({.address = "https://example.org/x"}, r.services()));
   EXPECT_EQ(r.opened.size(), 2u) << "no retry, no de-duplication";
   EXPECT_EQ(r.lines, (std::vector<std::string>(2, "veltrano: failed to open https://example.org/x in system browser: "
                                                    "No such file or directory (os error 2)")));

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "notifications/notification_center.h"
+#include "platform/notification_center.h"
 
 namespace veltrano::notifications::testing {
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "lib/main_window.h"
+#include "lib/page_scripts.h"
 #include "lib/startup.h"
 #include "platform/testing/fake_platform.h"
 
@@ -156,7 +157,7 @@ TEST(PageLoadHook, EvaluatesTheLinkHandlerOnlyWhenFinished) {
   hook(view, {*address, platform::PageLoadPhase::finished});
   ASSERT_EQ(view.evaluated.size(), 2u);
   EXPECT_EQ(view.evaluated[0], link_handler_script());
-  EXPECT_EQ(link_handler_script().find("__HOME_DOMAIN__"), std::string::npos);
+  EXPECT_EQ(link_handler_script().find("__TEMPLATE_HOME_DOMAIN__"), std::string::npos);
 
   view.fail_with = "the web view is gone";
   hook(view, {*address, platform::PageLoadPhase::finished});

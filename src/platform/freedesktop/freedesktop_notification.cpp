@@ -1,6 +1,6 @@
-#include "notifications/freedesktop_notification.h"
+#include "platform/freedesktop/freedesktop_notification.h"
 
-namespace veltrano::notifications {
+namespace veltrano::platform::freedesktop {
 
 std::string escape_markup(std::string_view text) {
   std::string out;
@@ -41,4 +41,4 @@ FreedesktopNotification freedesktop_notification(const PostedNotification& notif
   return out;
 }
 
-}  // namespace veltrano::notifications
+}  // namespace veltrano::platform::freedesktop

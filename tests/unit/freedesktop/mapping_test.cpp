@@ -1,9 +1,9 @@
 // What the D-Bus centre sends for a posted notification.
-#include "notifications/freedesktop_notification.h"
+#include "platform/freedesktop/freedesktop_notification.h"
 
 #include <gtest/gtest.h>
 
-namespace veltrano::notifications {
+namespace veltrano::platform::freedesktop {
 namespace {
 
 using Kind = NotificationSound::Kind;
@@ -65,4 +65,4 @@ TEST(FreedesktopNotification, EscapingLeavesNoMarkupOrLink) {
 }
 
 }  // namespace
-}  // namespace veltrano::notifications
+}  // namespace veltrano::platform::freedesktop

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "notifications/notification_center.h"
+#include "platform/notification_center.h"
 
-namespace veltrano::notifications {
+namespace veltrano::platform::freedesktop {
 
 // The action a server invokes when the notification itself is clicked.
 inline constexpr std::string_view default_action_key = "default";
@@ -44,4 +44,4 @@ FreedesktopNotification freedesktop_notification(const PostedNotification& notif
 // `text` with &, <, >, " and ' written as entities.
 std::string escape_markup(std::string_view text);
 
-}  // namespace veltrano::notifications
+}  // namespace veltrano::platform::freedesktop

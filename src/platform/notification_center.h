@@ -2,13 +2,13 @@
 // The system's notification centre as the shell needs it: post a
 // notification, take one away, and three messages back (delivered, activated
 // by the user, dismissed by the user). The Linux centre speaks
-// org.freedesktop.Notifications over D-Bus (platform layer); tests use a fake.
+// org.freedesktop.Notifications over D-Bus (platform/gtk); tests use a fake.
 #include <optional>
 #include <string>
 
 #include "support/uuid.h"
 
-namespace veltrano::notifications {
+namespace veltrano::platform {
 
 struct NotificationSound {
   enum class Kind { none, system_default, named };
@@ -56,4 +56,4 @@ class NotificationCenter {
   virtual void remove_delivered(const support::Uuid& identifier) = 0;
 };
 
-}  // namespace veltrano::notifications
+}  // namespace veltrano::platform
