@@ -228,13 +228,15 @@ int run(const Arguments& args) {
 
   // The server's certificate is a throw-away one, accepted here only.
   platform::gtk::GtkPlatform platform({
+      .single_instance = false,
       .proxy = (*server)->proxy_url(),
       .ignore_tls_errors = true,
       .on_web_view_created = [&floor](WebKitWebView* view) { install_floor(view, floor); },
   });
   auto ran = platform.run({
-      .program_name = context->package.package_name,
+      .identifier = context->config.identifier,
       .application_name = context->package.name,
+      .data_directory_name = std::string(config::data_directory_name),
       .menu = {},
       .setup = [&](platform::Application& app) -> std::expected<void, std::string> {
         application = &app;

@@ -105,5 +105,8 @@ PackageInfo package_info();
 // Written in every page-facing text and on standard error.
 inline constexpr std::string_view product_name = "Veltrano";
 inline constexpr std::string_view main_window_label = "main";
+// The folder of the web data and cache. Fixed: users keep their cookies and
+// storage whatever the program is called.
+inline constexpr std::string_view data_directory_name = "veltrano-desktop";
 
 }  // namespace veltrano::config

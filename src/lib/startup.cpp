@@ -94,8 +94,9 @@ int run_shell(platform::Platform& platform, const ShellServices& services, const
 
   bool setup_ran = false;
   platform::RunRequest request{
-      .program_name = context.package.package_name,
+      .identifier = context.config.identifier,
       .application_name = context.package.name,
+      .data_directory_name = std::string(config::data_directory_name),
       .menu = std::move(*menu),
       .setup = [&](platform::Application& app) -> std::expected<void, std::string> {
         // The platform reports the ready moment once; guard anyway, so that

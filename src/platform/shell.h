@@ -87,10 +87,14 @@ enum class AppEvent { ready, window_close_requested, window_destroyed, exit_requ
 using SetupStep = std::function<std::expected<void, std::string>(Application&)>;
 
 struct RunRequest {
-  // The program's name as the desktop knows it (window class, application
-  // id) and its display name (menu titles, About).
-  std::string program_name;
+  // The application's identifier ("com.veltrano.desktop"): its program name
+  // (the window class), application id and icon name on the desktop.
+  std::string identifier;
+  // Its display name (menu titles, About).
   std::string application_name;
+  // The folder, under the user's data and cache folders, of the web view's
+  // cookies and storage. One process at a time uses it.
+  std::string data_directory_name;
   MenuBar menu;                             // installed before the set-up step
   SetupStep setup;                          // run once, at the ready moment
   std::function<void(AppEvent)> on_event;  // the run handler

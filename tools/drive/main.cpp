@@ -203,6 +203,8 @@ int drive(int argc, char** argv) {
   Driver& log = driver;  // every event goes through the driver, which watches for --until
 
   platform::gtk::GtkOptions options;
+  // Drivers run side by side, each on its own HOME.
+  options.single_instance = false;
   if (driver.args.page) {
     auto html = read_file(*driver.args.page);
     if (!html) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gtk/glib_ptr.h"
+#include "support/file_lock.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
 
@@ -19,8 +20,10 @@ struct GtkPlatform::State : Application {
   GObjectPtr<WebKitWebContext> web_context;
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
   std::vector<std::unique_ptr<GtkWindowHost>> retired;  // destroyed, released when idle
+  std::optional<support::FileLock> data_lock;  // held while this process uses the data store
   bool ready = false;
   int exit_code = 0;
+  std::optional<std::string> run_error;  // ends the run with this error
 
   std::expected<void, std::string> create_window(WindowRequest window) override;
   void exit(int code) override {
@@ -32,20 +35,25 @@ struct GtkPlatform::State : Application {
     if (request.on_event) request.on_event(e);
   }
   void window_destroyed(GtkWindowHost& host);
+  void present_windows();
   GObjectPtr<WebKitWebContext> make_web_context();
   static void activate(GApplication*, gpointer self);
 };
 
 namespace {
 
-// Cookies and website data live in the XDG data and cache directories under
-// the program's name, and survive restarts.
-GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& options) {
-  const char* name = g_get_prgname();
-  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), name, nullptr));
-  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), name, nullptr));
+std::string data_directory(const RunRequest& request) {
+  GCharPtr path(g_build_filename(g_get_user_data_dir(), request.data_directory_name.c_str(), nullptr));
+  return path.get();
+}
+
+// Cookies and website data live in the XDG data and cache directories, and
+// survive restarts.
+GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& options, const RunRequest& request) {
+  const std::string data_dir = data_directory(request);
+  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), request.data_directory_name.c_str(), nullptr));
   GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                    "base-cache-directory", cache_dir.get(), nullptr)));
   if (options.proxy) {
     g_autoptr(WebKitNetworkProxySettings) proxy = webkit_network_proxy_settings_new(options.proxy->c_str(), nullptr);
@@ -60,7 +68,7 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
 }  // namespace
 
 GObjectPtr<WebKitWebContext> GtkPlatform::State::make_web_context() {
-  auto manager = persistent_data_manager(options);
+  auto manager = persistent_data_manager(options, request);
   GObjectPtr<WebKitWebContext> context(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
   GCharPtr cookies(g_build_filename(webkit_website_data_manager_get_base_data_directory(manager.get()),
@@ -103,14 +111,39 @@ void GtkPlatform::State::window_destroyed(GtkWindowHost& host) {
   }
 }
 
+void GtkPlatform::State::present_windows() {
+  // Restored if minimised: on Linux a second launch is the only way back to
+  // a window the user has lost.
+  for (const auto& host : windows) {
+    if (GtkWindow* window = host->window()) {
+      gtk_window_deiconify(window);
+      gtk_window_present(window);
+    }
+  }
+}
+
 void GtkPlatform::State::activate(GApplication*, gpointer data) {
   auto* self = static_cast<State*>(data);
-  // Later activations (none happen for a non-unique application) would be
-  // reopen requests; the shell never makes a second main window.
+  // A later activation is a second launch handing over: the shell never
+  // makes a second main window, it shows the one it has.
   if (self->ready) {
+    self->present_windows();
     self->event(AppEvent::reopen);
     return;
   }
+  // Two processes on one web data store lose each other's writes. The
+  // running instance is normally reached first (above, in that process);
+  // this is the case where it could not be, and the store stays closed.
+  const std::string lock_path = data_directory(self->request) + "/instance.lock";
+  auto lock = support::FileLock::acquire(lock_path);
+  if (!lock) {
+    self->run_error = lock.error().busy ? "the web data in " + data_directory(self->request) +
+                                              " is in use by another instance that cannot be reached"
+                                        : lock.error().message;
+    g_application_quit(G_APPLICATION(self->app.get()));
+    return;
+  }
+  self->data_lock = std::move(*lock);
   self->ready = true;
   // The menu bar is in place before the set-up step makes the first window.
   install_menu_bar(self->app.get(), self->request.menu);
@@ -134,16 +167,22 @@ GtkPlatform::~GtkPlatform() {
 std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   State& s = *state_;
   s.request = std::move(request);
-  // The program name names the data and cache directories of the web view.
-  g_set_prgname(s.request.program_name.c_str());
+  // The desktop ties windows, the desktop entry and notifications together
+  // by the identifier: it is the window class (set before GTK starts), the
+  // application id and the icon's name.
+  g_set_prgname(s.request.identifier.c_str());
   g_set_application_name(s.request.application_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
-  // Every launch is its own process: no single-instance lock.
-  s.app.reset(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
+  gtk_window_set_default_icon_name(s.request.identifier.c_str());
+  const bool unique = s.options.single_instance && g_application_id_is_valid(s.request.identifier.c_str());
+  s.app.reset(gtk_application_new(unique ? s.request.identifier.c_str() : nullptr,
+                                  unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
   if (!s.app) return std::unexpected("cannot create the application");
   g_signal_connect(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
   // Arguments are never handed on: the shell has none of its own.
+  // A second launch only activates the running instance and ends with 0.
   const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);
+  if (s.run_error) return std::unexpected(*s.run_error);
   s.event(AppEvent::exit);
   if (status != 0 && s.exit_code == 0) return status;
   return s.exit_code;

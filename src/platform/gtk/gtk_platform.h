@@ -15,6 +15,10 @@ namespace veltrano::platform::gtk {
 // Knobs for developer tools such as the page driver. The shell itself runs
 // with the defaults.
 struct GtkOptions {
+  // A second launch on the same session bus hands over to the running
+  // instance. Tools that run beside the shell (each with its own HOME) turn
+  // this off; the data store's lock still keeps one process per store.
+  bool single_instance = true;
   // Load this HTML as if it had been served from the window's address,
   // instead of fetching that address.
   std::optional<std::string> initial_html;

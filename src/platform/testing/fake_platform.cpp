@@ -24,7 +24,7 @@ std::expected<int, std::string> FakePlatform::run(RunRequest request) {
   journal.push_back("run");
   if (run_error) return std::unexpected(*run_error);
   menu = std::move(request.menu);
-  program_name = std::move(request.program_name);
+  identifier = std::move(request.identifier);
   for (int i = 0; i < (ready_twice ? 2 : 1); ++i) {
     journal.push_back("ready");
     if (request.on_event) request.on_event(AppEvent::ready);

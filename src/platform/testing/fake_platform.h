@@ -47,7 +47,7 @@ class FakePlatform final : public Platform {
 
   // What run() saw.
   int runs = 0;
-  std::string program_name;
+  std::string identifier;
   MenuBar menu;
   std::vector<std::string> journal;  // "run", "ready", "setup ok" / "setup failed: …"
 };

@@ -2,6 +2,7 @@
 // its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "e2e/support/driver.h"
@@ -61,13 +62,49 @@ TEST(ShellWindow, ExtraArgumentsAreIgnored) {
   EXPECT_EQ(window_geometry(shell.window).width, 1280);
 }
 
-TEST(ShellWindow, TwoLaunchesAreTwoProcessesWithAWindowEach) {
-  RunningShell first, second;
-  ASSERT_FALSE(first.window.empty());
-  ASSERT_FALSE(second.window.empty()) << second.process.error_output();
-  EXPECT_NE(first.window, second.window);
-  EXPECT_FALSE(first.process.wait(std::chrono::milliseconds(0)).has_value());
-  EXPECT_FALSE(second.process.wait(std::chrono::milliseconds(0)).has_value());
+TEST(ShellWindow, CarriesTheIdentifierAsClassAndApplicationId) {
+  RunningShell shell;
+  ASSERT_FALSE(shell.window.empty()) << shell.process.error_output();
+  EXPECT_EQ(window_property(shell.window, "WM_CLASS"),
+            "WM_CLASS(STRING) = \"com.veltrano.desktop\", \"Com.veltrano.desktop\"\n");
+  EXPECT_EQ(window_property(shell.window, "_GTK_APPLICATION_ID"),
+            "_GTK_APPLICATION_ID(UTF8_STRING) = \"com.veltrano.desktop\"\n");
+}
+
+TEST(ShellWindow, ASecondLaunchHandsOverAndBringsTheMinimisedWindowBack) {
+  RunningShell first;
+  ASSERT_FALSE(first.window.empty()) << first.process.error_output();
+  minimize_window(first.window);
+  ASSERT_TRUE(wait_for([&] { return is_minimized(first.window); }));
+
+  // Another HOME, the same session: still the same application.
+  TempDir home;
+  Process second({shell_path().string()}, clean_home_environment(home.path()));
+  EXPECT_EQ(second.wait(10s), 0);
+  EXPECT_EQ(second.error_output(), "");
+
+  EXPECT_TRUE(wait_for([&] { return !is_minimized(first.window); })) << "restored";
+  EXPECT_TRUE(wait_for([&] { return std::stoul(active_window()) == std::stoul(first.window); })) << "and active";
+  EXPECT_FALSE(first.process.wait(0ms).has_value()) << "the first instance goes on";
+  EXPECT_EQ(find_window(second.pid(), 1), std::nullopt) << "no second window";
+}
+
+TEST(ShellWindow, ALaunchThatFindsItsDataStoreInUseDoesNotOpenIt) {
+  // One HOME, no bus in common: the two cannot meet on the session bus, and
+  // only the store's lock keeps the second one out.
+  TempDir home;
+  auto env = clean_home_environment(home.path());
+  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+  Process first({shell_path().string()}, env);
+  ASSERT_TRUE(find_window(first.pid()).has_value()) << first.error_output();
+  Process second({shell_path().string()}, env);
+  const auto status = second.wait(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, 0);
+  const std::string lines = second.error_output();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+  EXPECT_NE(lines.find("is in use by another instance"), std::string::npos) << lines;
+  EXPECT_FALSE(first.wait(0ms).has_value());
 }
 
 TEST(ShellWindow, ClosingTheWindowEndsTheProcessWithStatusZeroAndNoOutput) {

@@ -65,4 +65,22 @@ void send_keys(const std::string& id, const std::string& keys) {
   run_command({"/usr/bin/xdotool", "key", "--clearmodifiers", "--window", id, keys});
 }
 
+void minimize_window(const std::string& id) { run_command({"/usr/bin/xdotool", "windowminimize", "--sync", id}); }
+
+std::string active_window() { return trim(run_command({"/usr/bin/xdotool", "getactivewindow"})); }
+
+bool is_minimized(const std::string& id) {
+  return window_property(id, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+}
+
+bool wait_for(const std::function<bool()>& condition, int timeout_seconds) {
+  // X state changes arrive asynchronously and the tools have no wait of
+  // their own for them; each check is itself a round trip to the server.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+  }
+  return condition();
+}
+
 }  // namespace veltrano::e2e

@@ -2,6 +2,7 @@
 // Looks at windows on the test display through the standard X tools.
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,5 +21,12 @@ std::string window_property(const std::string& id, const std::string& property);
 void resize_window(const std::string& id, int width, int height);
 void close_window(const std::string& id);  // as its close button does
 void send_keys(const std::string& id, const std::string& keys);
+void minimize_window(const std::string& id);
+// The window the window manager reports as active, as xdotool writes ids.
+std::string active_window();
+// True when the window is minimised (_NET_WM_STATE_HIDDEN).
+bool is_minimized(const std::string& id);
+// Polls `condition` until it holds or `timeout_seconds` pass; its last answer.
+bool wait_for(const std::function<bool()>& condition, int timeout_seconds = 10);
 
 }  // namespace veltrano::e2e
