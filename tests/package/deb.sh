@@ -14,6 +14,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrano-deb.XXXXXX")
 pid="" watchdog="" installed=no
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
   [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
