@@ -83,7 +83,8 @@ class Notifications : public ::testing::Test {
     DriveResult run;
     std::vector<json> calls;
   };
-  Outcome send(const std::string& script, std::vector<std::string> server_flags = {}) {
+  Outcome send(const std::string& script, std::vector<std::string> server_flags = {},
+               std::map<std::string, std::string> env = {}) {
     NotificationServer server(bus.address(), std::move(server_flags));
     EXPECT_TRUE(server.ready());
     auto running = std::async(std::launch::async, [&] {
@@ -93,7 +94,8 @@ class Notifications : public ::testing::Test {
                     .then_script = "while (!(await fetch('/seen', {cache: 'no-store'})).ok)"
                                    "  await new Promise(r => setTimeout(r, 20));"
                                    "return 'seen';",
-                    .serve = site.path()});
+                    .serve = site.path(),
+                    .env = env});
     });
     Outcome outcome;
     const json first = server.next_notify();
@@ -132,6 +134,19 @@ TEST_F(Notifications, MarkupInTheBodyIsEscapedForAServerThatReadsMarkup) {
   auto [run, calls] = send("new Notification('Hi', {body: '<b>A & B</b>'}); return 1;", {"--body-markup"});
   ASSERT_EQ(calls.size(), 1u) << run.dump();
   EXPECT_EQ(calls[0]["body"], "&lt;b&gt;A &amp; B&lt;/b&gt;");
+}
+
+TEST_F(Notifications, TheDesktopEntryIsNamedOnlyWhenItIsInstalled) {
+  TempDir prefix;
+  const auto share = staged_install(prefix.path());
+  ASSERT_TRUE(share);
+  auto installed = send("new Notification('Hi'); return 1;", {}, {{"XDG_DATA_DIRS", share->string() + ":/usr/share"}});
+  ASSERT_EQ(installed.calls.size(), 1u) << installed.run.dump();
+  EXPECT_EQ(installed.calls[0]["hints"]["desktop-entry"], "com.veltrano.desktop") << installed.calls[0];
+
+  auto bare = send("new Notification('Hi'); return 1;", {}, {{"XDG_DATA_DIRS", "/usr/share"}});
+  ASSERT_EQ(bare.calls.size(), 1u) << bare.run.dump();
+  EXPECT_FALSE(bare.calls[0]["hints"].contains("desktop-entry")) << bare.calls[0];
 }
 
 TEST_F(Notifications, ReusingAFrozenOptionsObjectThrowsBeforeAnythingIsSent) {

@@ -49,7 +49,9 @@ DriveResult drive(const DriveRequest& request) {
   if (request.serve) argv.insert(argv.end(), {"--serve", request.serve->string()});
   argv.insert(argv.end(), request.extra_args.begin(), request.extra_args.end());
 
-  Process driver(argv, clean_home_environment(home));
+  auto env = clean_home_environment(home);
+  for (const auto& [name, value] : request.env) env[name] = value;
+  Process driver(argv, env);
   DriveResult result;
   const auto limit = std::chrono::seconds(request.timeout_seconds + 15);
   while (auto line = driver.read_line(limit)) {
@@ -68,6 +70,13 @@ DriveResult drive(const DriveRequest& request) {
     EXPECT_EQ(result.events.back().value("event", ""), "exit") << result.dump();
   }
   return result;
+}
+
+std::optional<std::filesystem::path> staged_install(const std::filesystem::path& prefix) {
+  run_command({"/usr/bin/cmake", "--install", VELTRANO_BUILD_DIR, "--prefix", prefix.string()});
+  const auto share = prefix / "share";
+  if (!std::filesystem::exists(share / "applications")) return std::nullopt;
+  return share;
 }
 
 }  // namespace veltrano::e2e

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct DriveRequest {
   std::optional<std::filesystem::path> serve;
   std::optional<std::filesystem::path> home;  // a fresh one when absent
   std::vector<std::string> extra_args;
+  std::map<std::string, std::string> env;  // on top of the clean HOME
   int timeout_seconds = 30;
 };
 
@@ -40,5 +42,9 @@ struct DriveResult {
 };
 
 DriveResult drive(const DriveRequest& request);
+
+// This build installed below `prefix` (cmake --install); the data folder
+// ("<prefix>/share") to put on XDG_DATA_DIRS, or nothing when it failed.
+std::optional<std::filesystem::path> staged_install(const std::filesystem::path& prefix);
 
 }  // namespace veltrano::e2e
