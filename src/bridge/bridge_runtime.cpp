@@ -27,6 +27,8 @@ platform::SchemeHandler BridgeRuntime::scheme_handler() {
                                      platform::SchemeResponder respond) {
     auto call = read_scheme_request(std::move(request));
     if (!call) return respond(std::move(call.error()));
+    // Only a call needs the web view: the page's answer goes back through
+    // the responder either way.
     auto live = view.lock();
     if (!live) return respond(text_answer(500, scheme_text::web_view_gone));
     self->dispatch(std::move(*call), std::move(live), scheme_responder(std::move(respond)));
@@ -36,9 +38,8 @@ platform::SchemeHandler BridgeRuntime::scheme_handler() {
 platform::MessageHandler BridgeRuntime::message_handler() {
   return [self = shared_from_this()](std::weak_ptr<platform::WebView> view, platform::PostedMessage message) {
     auto call = read_posted_message(message);
-    // Nobody is left to answer.
     auto live = view.lock();
-    if (!live) return;
+    if (!live) return;  // nobody is left to tell
     if (!call) {
       if (const MessageRefusal& refusal = call.error()) (void)live->evaluate_script(*refusal);
       return;
