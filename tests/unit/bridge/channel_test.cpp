@@ -62,10 +62,9 @@ TEST_F(ChannelFixture, PushesSmallMessagesAndLetsThePageFetchLargeOnes) {
   const auto scripts = view->scripts();
   ASSERT_EQ(scripts.size(), 5u);
   EXPECT_EQ(scripts[0], message_script(9, json_8191, 0));
-  EXPECT_EQ(scripts[1],
-            "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
-            "'Shell-Channel-Id': '0' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(9, { message: "
-            "response, index: 1 })).catch(console.error)");
+  // The page function does the fetch (see bridge_cases.js); the native
+  // side only names the data id, the channel and the index.
+  EXPECT_EQ(scripts[1], "window.__SHELL_INTERNALS__.fetchChannelData(0, 9, 1)");
   EXPECT_EQ(scripts[2], callback_script(9, "{ message: new Uint8Array(" + bytes_as_json_array(bytes_1023) +
                                                ").buffer, index: 2 }"));
   EXPECT_EQ(scripts[3], channel_fetch_script(1, 9, 3));

@@ -3,8 +3,10 @@
 // postMessage, and just enough of a document for the scripts to install.
 //
 // usage: node bridge_cases.js DIR
-//   DIR holds the filled scripts as 00.js, 01.js, ... in list order and the
-//   invoke key as key.txt. Prints one JSON line per case, then {"done":true}.
+//   DIR holds the filled scripts as 00.js, 01.js, ... in list order, the
+//   invoke key as key.txt and, as channel_fetch.txt, the script the native
+//   side evaluates to have data id 3 fetched as message 7 of channel 4242.
+//   Prints one JSON line per case, then {"done":true}.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -12,6 +14,7 @@ const vm = require('vm');
 
 const dir = process.argv[2];
 const KEY = fs.readFileSync(path.join(dir, 'key.txt'), 'utf8');
+const CHANNEL_FETCH = fs.readFileSync(path.join(dir, 'channel_fetch.txt'), 'utf8');
 const SCRIPTS = fs.readdirSync(dir)
   .filter((name) => /^\d+\.js$/.test(name))
   .sort()
@@ -72,6 +75,8 @@ function page(before) {
   // Runs `fn` inside the page's realm, so Map, Uint8Array and friends are
   // the page's own.
   page.run = (fn, ...args) => vm.runInContext(`(${fn})`, context)(...args);
+  // Evaluates a script as the native side does.
+  page.evaluate = (source) => vm.runInContext(source, context);
   return page;
 }
 
@@ -256,7 +261,7 @@ const cases = {
       [w, 'ipc'], [w, 'isShell'], [w, '__SHELL_INTERNALS__'], [w, '__SHELL_EVENT_PLUGIN_INTERNALS__'],
       [w, '__internal_unstable_listeners_function_id__'], [i.plugins, 'path'],
       ...['postMessage', 'metadata', '__SHELL_PATTERN__', 'ipc', 'convertFileSrc', 'transformCallback',
-        'unregisterCallback', 'runCallback', 'callbacks', 'invoke'].map((name) => [i, name]),
+        'unregisterCallback', 'runCallback', 'fetchChannelData', 'callbacks', 'invoke'].map((name) => [i, name]),
     ];
     for (const [object, name] of rows) {
       same(Object.getOwnPropertyDescriptor(object, name) && Object.keys(Object.getOwnPropertyDescriptor(object, name)),
@@ -346,6 +351,34 @@ const cases = {
         p.internals.runCallback(channel.id, index === 'end' ? { end: true, index: message } : { message, index });
       }
       same([seen, p.internals.callbacks.has(channel.id)], [expected, open], `deliveries ${JSON.stringify(deliveries)}`);
+    }
+  },
+
+  async 'a large channel message is fetched by its data id and delivered at its index'() {
+    const rows = [
+      // [answer to the fetch, delivered to the channel, console errors]
+      [() => ok({ big: [1] }), [{ message: { big: [1] }, index: 7 }], []],
+      [() => answer('AB', { 'Content-Type': 'application/octet-stream', 'Shell-Response': 'ok' }),
+       [{ message: [65, 66], index: 7 }], []],
+      [() => answer('"data not found"', { 'Content-Type': 'application/json', 'Shell-Response': 'error' }),
+       [], [['data not found']]],
+    ];
+    for (const [respond, delivered, errors] of rows) {
+      const p = page();
+      const seen = [];
+      p.internals.callbacks.set(4242, (data) => seen.push(data));
+      p.respond = respond;
+      same(p.evaluate(CHANNEL_FETCH), undefined, 'value of the native script');
+      await tick();
+      await tick();
+      same(p.fetches.length, 1, 'fetches');
+      const sent = p.fetches[0];
+      same([decodeURIComponent(sent.url), sent.body], ['ipc://localhost/plugin:__SHELL_CHANNEL__|fetch', 'null'],
+        'fetch command');
+      same(sent.headers.get('shell-channel-id'), '3', 'data id');
+      for (const d of seen) if (d.message instanceof ArrayBuffer) d.message = bytes(d.message);
+      same(seen, delivered, `delivered for ${JSON.stringify(delivered)}`);
+      same(p.errors, errors, 'console errors');
     }
   },
 
