@@ -36,6 +36,7 @@
 #include "lib/context.h"
 #include "lib/main_window.h"
 #include "lib/page_scripts.h"
+#include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
 
@@ -44,6 +45,10 @@
 
 namespace veltrano::bench {
 namespace {
+
+using platform::gtk::GBytesPtr;
+using platform::gtk::GCharPtr;
+using platform::gtk::GObjectPtr;
 
 constexpr std::string_view bench_commands[] = {"plugin:bench|echo", "plugin:bench|large", "plugin:bench|report"};
 
@@ -91,47 +96,43 @@ struct Floor {
   WebKitWebView* view = nullptr;
   std::shared_ptr<const std::string> large;
   std::string large_script;  // __benchFloorAnswer(JSON.parse('...'))
+  platform::gtk::SignalConnection message_connection;
 };
 
 // Answers a "bench-floor" request at once, on the main thread.
 void answer_floor_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* floor = static_cast<const Floor*>(data);
   const std::string_view path = webkit_uri_scheme_request_get_path(request);
-  GBytes* body = nullptr;
+  GBytesPtr body;
   if (path == "/large") {
-    body = g_bytes_new_static(floor->large->data(), floor->large->size());
+    body.reset(g_bytes_new_static(floor->large->data(), floor->large->size()));
   } else {
     std::string echoed;
-    if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+    if (GObjectPtr<GInputStream> in(webkit_uri_scheme_request_get_http_body(request)); in) {
       char buffer[4096];
-      for (gssize n; (n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0;) {
+      for (gssize n; (n = g_input_stream_read(in.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0;) {
         echoed.append(buffer, static_cast<std::size_t>(n));
       }
-      g_object_unref(in);
     }
-    body = g_bytes_new(echoed.data(), echoed.size());
+    body.reset(g_bytes_new(echoed.data(), echoed.size()));
   }
-  const auto length = static_cast<gint64>(g_bytes_get_size(body));
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  g_bytes_unref(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  g_object_unref(stream);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  const auto length = static_cast<gint64>(g_bytes_get_size(body.get()));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  g_autoptr(SoupMessageHeaders) headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   soup_message_headers_append(headers, "Content-Type", "application/json");
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+  webkit_uri_scheme_response_set_http_headers(response.get(), g_steal_pointer(&headers));  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // Answers a "benchFloor" message at once: a posted JSON text comes back as
 // a literal, "large" as the prepared script.
 void answer_floor_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   const auto* floor = static_cast<const Floor*>(data);
-  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  const std::string message = text ? text : "";
-  g_free(text);
+  GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
+  const std::string message = text ? text.get() : "";
   const std::string echo = "window.__benchFloorAnswer(" + message + ")";
   const std::string& script = message == "large" ? floor->large_script : echo;
   webkit_web_view_evaluate_javascript(floor->view, script.data(), static_cast<gssize>(script.size()), nullptr,
@@ -148,7 +149,8 @@ void install_floor(WebKitWebView* view, Floor& floor) {
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(content, "benchFloor");
-  g_signal_connect(content, "script-message-received::benchFloor", G_CALLBACK(answer_floor_message), &floor);
+  floor.message_connection = platform::gtk::SignalConnection(content, "script-message-received::benchFloor",
+                                                              G_CALLBACK(answer_floor_message), &floor);
 }
 
 bridge::Plugin bench_plugin(std::shared_ptr<const std::string> large,

@@ -21,24 +21,22 @@ namespace veltrano::tools {
 namespace {
 
 using platform::gtk::GCharPtr;
+using platform::gtk::GErrorPtr;
 using platform::gtk::GObjectPtr;
+using platform::gtk::out_ptr;
 
 // Each connection has a thread; past this many, new ones are closed at once.
 constexpr std::size_t max_connections = 64;
 
-std::string take_message(GError* error) {
-  std::string message = error ? error->message : "unknown error";
-  g_clear_error(&error);
-  return message;
-}
+std::string message_of(const GErrorPtr& error) { return error ? error->message : "unknown error"; }
 
 // A private folder (mode 0700) removed with everything in it.
 class TempDir {
  public:
   static std::expected<TempDir, std::string> create() {
-    GError* error = nullptr;
-    GCharPtr path(g_dir_make_tmp("veltrano-drive-XXXXXX", &error));
-    if (!path) return std::unexpected("cannot create a temporary folder: " + take_message(error));
+    GErrorPtr error;
+    GCharPtr path(g_dir_make_tmp("veltrano-drive-XXXXXX", out_ptr(error)));
+    if (!path) return std::unexpected("cannot create a temporary folder: " + message_of(error));
     return TempDir(path.get());
   }
   TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
@@ -67,21 +65,19 @@ std::expected<GObjectPtr<GTlsCertificate>, std::string> make_certificate(const s
                         "-nodes", "-days", "30", "-subj", subject.c_str(), "-addext", names.c_str(),
                         "-keyout", key.c_str(), "-out", cert.c_str(), nullptr};
 
-  GError* error = nullptr;
-  gchar* raw_errors = nullptr;
+  GErrorPtr error;
+  GCharPtr errors;
   gint wait_status = 0;
   const gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
                                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                                    nullptr, nullptr, nullptr, &raw_errors, &wait_status, &error);
-  GCharPtr errors(raw_errors);
-  if (!ran) return std::unexpected("cannot run openssl: " + take_message(error));
-  if (!g_spawn_check_wait_status(wait_status, &error)) {
-    g_clear_error(&error);
+                                    nullptr, nullptr, nullptr, out_ptr(errors), &wait_status, out_ptr(error));
+  if (!ran) return std::unexpected("cannot run openssl: " + message_of(error));
+  if (!g_spawn_check_wait_status(wait_status, out_ptr(error))) {
     return std::unexpected("openssl could not make a certificate: " + std::string(errors ? errors.get() : ""));
   }
-  GTlsCertificate* certificate = g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error);
-  if (!certificate) return std::unexpected("cannot load the generated certificate: " + take_message(error));
-  return GObjectPtr<GTlsCertificate>(certificate);
+  GObjectPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), out_ptr(error)));
+  if (!certificate) return std::unexpected("cannot load the generated certificate: " + message_of(error));
+  return certificate;
 }
 
 struct Worker {
@@ -116,11 +112,9 @@ struct HomeServer::Impl {
 
   void accept_loop() {
     for (;;) {
-      GError* error = nullptr;
       GObjectPtr<GSocketConnection> connection(
-          g_socket_listener_accept(listener.get(), nullptr, cancellable.get(), &error));
+          g_socket_listener_accept(listener.get(), nullptr, cancellable.get(), nullptr));
       if (!connection) {
-        g_clear_error(&error);
         if (g_cancellable_is_cancelled(cancellable.get())) return;
         // Typically out of file descriptors: give open connections a moment
         // to end rather than spin.
@@ -188,13 +182,12 @@ std::expected<std::unique_ptr<HomeServer>, std::string> HomeServer::start(HomeSe
 
   GObjectPtr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
   GObjectPtr<GSocketAddress> address(g_inet_socket_address_new(loopback.get(), 0));
-  GSocketAddress* raw_effective = nullptr;
-  GError* error = nullptr;
+  GObjectPtr<GSocketAddress> effective;
+  GErrorPtr error;
   if (!g_socket_listener_add_address(impl->listener.get(), address.get(), G_SOCKET_TYPE_STREAM,
-                                     G_SOCKET_PROTOCOL_TCP, nullptr, &raw_effective, &error)) {
-    return std::unexpected("cannot listen on 127.0.0.1: " + take_message(error));
+                                     G_SOCKET_PROTOCOL_TCP, nullptr, out_ptr(effective), out_ptr(error))) {
+    return std::unexpected("cannot listen on 127.0.0.1: " + message_of(error));
   }
-  GObjectPtr<GSocketAddress> effective(raw_effective);
   impl->port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective.get()));
 
   Impl* raw_impl = impl.get();

@@ -18,8 +18,10 @@
 #include "logged_notification_center.h"
 #include "lib/build_config.h"
 #include "lib/startup.h"
+#include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/desktop_services.h"
+#include "platform/gtk/gtk_web_view.h"
 
 namespace veltrano::tools {
 namespace {
@@ -158,22 +160,20 @@ struct Driver {
   }
 
   void print_result(WebKitWebView* source, GAsyncResult* result) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(source, result, &error);
+    platform::gtk::GErrorPtr error;
+    platform::gtk::GObjectPtr<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(source, result, platform::gtk::out_ptr(error)));
     if (!value) {
       write({{"event", "error"}, {"message", error ? error->message : "unknown error"}});
-      if (error) g_error_free(error);
       return;
     }
     nlohmann::json printed = nullptr;
-    if (!jsc_value_is_undefined(value)) {
-      if (char* json = jsc_value_to_json(value, 0)) {
-        printed = nlohmann::json::parse(json, nullptr, false);
-        g_free(json);
+    if (!jsc_value_is_undefined(value.get())) {
+      if (platform::gtk::GCharPtr json(jsc_value_to_json(value.get(), 0)); json) {
+        printed = nlohmann::json::parse(json.get(), nullptr, false);
       }
     }
     write({{"event", "result"}, {"value", printed}});
-    g_object_unref(value);
   }
 
   void page_finished() {
@@ -296,15 +296,7 @@ int drive(int argc, char** argv) {
     };
     parts.notification_center = std::make_shared<LoggedNotificationCenter>(
         std::move(parts.notification_center), [&driver](const nlohmann::json& event) {
-          g_main_context_invoke(
-              nullptr,
-              [](gpointer data) -> gboolean {
-                std::unique_ptr<std::pair<Driver*, nlohmann::json>> posted(
-                    static_cast<std::pair<Driver*, nlohmann::json>*>(data));
-                posted->first->write(posted->second);
-                return G_SOURCE_REMOVE;
-              },
-              new std::pair<Driver*, nlohmann::json>(&driver, event));
+          platform::gtk::run_on_main_loop([&driver, event] { driver.write(event); });
         });
     return parts;
   };

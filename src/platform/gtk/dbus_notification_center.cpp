@@ -20,20 +20,10 @@ constexpr int call_timeout_ms = 2000;
 constexpr std::uint32_t closed_by_user = 2;
 }  // namespace dbus
 
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GVariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-
 // The end of an asynchronous call: its reply, or the error it failed with.
 struct CallOutcome {
-  VariantPtr reply;
-  ErrorPtr error;
+  GVariantPtr reply;
+  GErrorPtr error;
   bool cancelled() const { return error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED); }
   // Nobody owns the service's name: every call to it fails the same way.
   bool no_server() const {
@@ -43,9 +33,9 @@ struct CallOutcome {
 };
 
 CallOutcome finish_call(GObject* source, GAsyncResult* result) {
-  GError* error = nullptr;
-  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
-  return {std::move(reply), ErrorPtr(error)};
+  GErrorPtr error;
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out_ptr(error)));
+  return {std::move(reply), std::move(error)};
 }
 
 // D-Bus strings must be UTF-8 without NUL; page texts are UTF-8 already,
@@ -77,10 +67,9 @@ GVariant* notify_parameters(const freedesktop::FreedesktopNotification& n) {
 // attached explicitly: g_main_context_invoke would run it on the calling
 // thread whenever it could take the context, which is not what is wanted.
 void run_on(GMainContext* context, GSourceFunc function, gpointer data, GDestroyNotify destroy) {
-  GSource* source = g_idle_source_new();
-  g_source_set_callback(source, function, data, destroy);
-  g_source_attach(source, context);
-  g_source_unref(source);
+  GSourcePtr source(g_idle_source_new());
+  g_source_set_callback(source.get(), function, data, destroy);
+  g_source_attach(source.get(), context);
 }
 
 }  // namespace
@@ -93,24 +82,22 @@ struct DbusNotificationCenter::Delivery {
 DbusNotificationCenter::DbusNotificationCenter(DbusCenterOptions options)
     : options_(std::move(options)),
       context_(g_main_context_new()),
-      loop_(g_main_loop_new(context_, FALSE)),
+      loop_(g_main_loop_new(context_.get(), FALSE)),
       cancellable_(g_cancellable_new()) {
   thread_ = std::thread([this] {
-    g_main_context_push_thread_default(context_);
-    g_main_loop_run(loop_);
-    g_main_context_pop_thread_default(context_);
+    g_main_context_push_thread_default(context_.get());
+    g_main_loop_run(loop_.get());
+    g_main_context_pop_thread_default(context_.get());
   });
 }
 
 DbusNotificationCenter::~DbusNotificationCenter() {
   set_delegate(nullptr);
   g_cancellable_cancel(cancellable_.get());
-  run_on(context_, &DbusNotificationCenter::quit_when_idle, this, nullptr);
+  run_on(context_.get(), &DbusNotificationCenter::quit_when_idle, this, nullptr);
   thread_.join();
-  if (connection_ && subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
-  connection_.reset();
-  g_main_loop_unref(loop_);
-  g_main_context_unref(context_);  // destroys any source that never ran
+  // The members go next: the subscription, the connection, then the loop
+  // and the context, which destroys any source that never ran.
 }
 
 void DbusNotificationCenter::set_delegate(platform::DeliveryDelegate* delegate) {
@@ -125,8 +112,8 @@ void DbusNotificationCenter::tell_delegate(Message message) {
 }
 
 void DbusNotificationCenter::deliver(const platform::PostedNotification& notification) {
-  run_on(context_, &DbusNotificationCenter::start_delivery, new Delivery{this, notification},
-         [](gpointer delivery) { delete static_cast<Delivery*>(delivery); });
+  run_on(context_.get(), &DbusNotificationCenter::start_delivery,
+         std::make_unique<Delivery>(this, notification).release(), delete_user_data<Delivery>);
 }
 
 void DbusNotificationCenter::remove_delivered(const support::Uuid& identifier) {
@@ -146,34 +133,31 @@ GDBusConnection* DbusNotificationCenter::connection() {
   if (connection_ && !g_dbus_connection_is_closed(connection_.get())) return connection_.get();
   if (connection_) {
     // The bus went away: start again with a new connection next time.
-    g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
-    subscription_ = 0;
+    subscription_.unsubscribe();
     std::lock_guard lock(shown_mutex_);
     shown_.clear();
     shown_connection_ = nullptr;
     connection_.reset();
   }
 
-  GError* raw_error = nullptr;
+  GErrorPtr error;
   GCharPtr address(options_.bus_address
                        ? g_strdup(options_.bus_address->c_str())
-                       : g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable_.get(), &raw_error));
-  ErrorPtr error(raw_error);
+                       : g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable_.get(), out_ptr(error)));
   if (!address) return nullptr;
   // A private connection: the process's shared session connection would end
   // the whole process if the bus closed.
-  raw_error = nullptr;
   GObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
       address.get(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable_.get(), &raw_error));
-  error.reset(raw_error);
+      nullptr, cancellable_.get(), out_ptr(error)));
   if (!connection) return nullptr;
 
-  subscription_ = g_dbus_connection_signal_subscribe(connection.get(), dbus::service, dbus::interface, nullptr,
-                                                     dbus::path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                     &DbusNotificationCenter::on_signal, this, nullptr);
+  subscription_ = DbusSignalSubscription(
+      connection.get(), g_dbus_connection_signal_subscribe(connection.get(), dbus::service, dbus::interface, nullptr,
+                                                           dbus::path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                           &DbusNotificationCenter::on_signal, this, nullptr));
   connection_ = std::move(connection);
   std::lock_guard lock(shown_mutex_);
   shown_connection_ = connection_.get();
@@ -187,20 +171,20 @@ gboolean DbusNotificationCenter::start_delivery(gpointer data) {
   if (connection == nullptr) return G_SOURCE_REMOVE;  // dropped; the source frees it
 
   // From here on the delivery belongs to the calls below.
-  auto* owned = new Delivery(std::move(*delivery));
+  auto owned = std::make_unique<Delivery>(std::move(*delivery));
   ++centre.in_flight_;
   g_dbus_connection_call(connection, dbus::service, dbus::path, dbus::interface, dbus::get_capabilities, nullptr,
                          G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, dbus::call_timeout_ms,
-                         centre.cancellable_.get(), &DbusNotificationCenter::on_capabilities, owned);
+                         centre.cancellable_.get(), &DbusNotificationCenter::on_capabilities, owned.release());
   return G_SOURCE_REMOVE;
 }
 
 void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
   DbusNotificationCenter& centre = *delivery->centre;
   const CallOutcome capabilities_call = finish_call(source, result);
   if (capabilities_call.cancelled() || capabilities_call.no_server()) {
-    centre.finish(delivery);
+    centre.finish(std::move(delivery));
     return;
   }
 
@@ -210,13 +194,13 @@ void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* resu
   bool reads_markup = true;
   if (capabilities_call.reply) {
     reads_markup = false;
-    GVariantIter* capabilities = nullptr;
+    GVariantPtr list(g_variant_get_child_value(capabilities_call.reply.get(), 0));
+    GVariantIter capabilities;
+    g_variant_iter_init(&capabilities, list.get());
     const gchar* capability = nullptr;
-    g_variant_get(capabilities_call.reply.get(), "(as)", &capabilities);
-    while (g_variant_iter_loop(capabilities, "&s", &capability)) {
+    while (g_variant_iter_next(&capabilities, "&s", &capability)) {
       if (freedesktop::body_markup_capability == capability) reads_markup = true;
     }
-    g_variant_iter_free(capabilities);
   }
 
   const auto message = freedesktop::freedesktop_notification(delivery->notification, centre.options_.app_name,
@@ -224,11 +208,11 @@ void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* resu
   g_dbus_connection_call(G_DBUS_CONNECTION(source), dbus::service, dbus::path, dbus::interface, dbus::notify,
                          notify_parameters(message), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
                          dbus::call_timeout_ms, centre.cancellable_.get(), &DbusNotificationCenter::on_notify_reply,
-                         delivery);
+                         delivery.release());
 }
 
 void DbusNotificationCenter::on_notify_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
   DbusNotificationCenter& centre = *delivery->centre;
   const CallOutcome notify_call = finish_call(source, result);
   if (notify_call.reply) {
@@ -243,7 +227,7 @@ void DbusNotificationCenter::on_notify_reply(GObject* source, GAsyncResult* resu
   }
   // No reply within the call's timeout, or a refusal: nothing is confirmed,
   // and the sender stops waiting on its own.
-  centre.finish(delivery);
+  centre.finish(std::move(delivery));
 }
 
 void DbusNotificationCenter::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
@@ -290,16 +274,16 @@ std::optional<support::Uuid> DbusNotificationCenter::forget(std::uint32_t server
   return identifier;
 }
 
-void DbusNotificationCenter::finish(Delivery* delivery) {
-  delete delivery;
+void DbusNotificationCenter::finish(std::unique_ptr<Delivery> delivery) {
+  delivery.reset();
   --in_flight_;
-  if (stopping_ && in_flight_ == 0) g_main_loop_quit(loop_);
+  if (stopping_ && in_flight_ == 0) g_main_loop_quit(loop_.get());
 }
 
 gboolean DbusNotificationCenter::quit_when_idle(gpointer self) {
   auto& centre = *static_cast<DbusNotificationCenter*>(self);
   centre.stopping_ = true;
-  if (centre.in_flight_ == 0) g_main_loop_quit(centre.loop_);
+  if (centre.in_flight_ == 0) g_main_loop_quit(centre.loop_.get());
   return G_SOURCE_REMOVE;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,7 +56,7 @@ class DbusNotificationCenter final : public platform::NotificationCenter {
                         const gchar* signal, GVariant* parameters, gpointer self);
   static gboolean quit_when_idle(gpointer self);
   GDBusConnection* connection();
-  void finish(Delivery* delivery);
+  void finish(std::unique_ptr<Delivery> delivery);
   void action_invoked(std::uint32_t server_id, const std::string& action);
   void notification_closed(std::uint32_t server_id, std::uint32_t reason);
   std::optional<support::Uuid> forget(std::uint32_t server_id);
@@ -66,14 +67,14 @@ class DbusNotificationCenter final : public platform::NotificationCenter {
   void tell_delegate(Message message);
 
   const DbusCenterOptions options_;
-  GMainContext* context_;
-  GMainLoop* loop_;
+  GMainContextPtr context_;
+  GMainLoopPtr loop_;
   GObjectPtr<GCancellable> cancellable_;
   std::thread thread_;
 
   // The centre's thread only.
   GObjectPtr<GDBusConnection> connection_;
-  guint subscription_ = 0;
+  DbusSignalSubscription subscription_;
   int in_flight_ = 0;
   bool stopping_ = false;
 

@@ -17,6 +17,7 @@ struct GtkPlatform::State : Application {
   GtkOptions options;
   RunRequest request;
   GObjectPtr<GtkApplication> app;
+  SignalConnection activation;
   GObjectPtr<WebKitWebContext> web_context;
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
   std::vector<std::unique_ptr<GtkWindowHost>> retired;  // destroyed, released when idle
@@ -178,7 +179,7 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   s.app.reset(gtk_application_new(unique ? s.request.identifier.c_str() : nullptr,
                                   unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
   if (!s.app) return std::unexpected("cannot create the application");
-  g_signal_connect(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
+  s.activation = SignalConnection(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
   // Arguments are never handed on: the shell has none of its own.
   // A second launch only activates the running instance and ends with 0.
   const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);

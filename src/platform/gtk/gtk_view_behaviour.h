@@ -5,8 +5,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <vector>
+
+#include "platform/gtk/glib_ptr.h"
+
 namespace veltrano::platform::gtk {
 
-void install_view_behaviour(WebKitWebView* view, GtkWindow* toplevel);
+// The handlers stay connected while the caller keeps what is returned.
+std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWindow* toplevel);
 
 }  // namespace veltrano::platform::gtk

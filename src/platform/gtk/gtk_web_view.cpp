@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/gtk/glib_ptr.h"
+
 namespace veltrano::platform::gtk {
 
 GtkWebView::GtkWebView(WebKitWebView* view, std::string label)
@@ -13,15 +15,15 @@ GtkWebView::~GtkWebView() {
   if (view_) g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
 }
 
-void run_on_main_loop(std::function<void()> task) {
-  auto* boxed = new std::function<void()>(std::move(task));
+void run_on_main_loop(MainLoopTask task) {
+  auto boxed = std::make_unique<MainLoopTask>(std::move(task));
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        (*static_cast<MainLoopTask*>(data))();
         return G_SOURCE_REMOVE;
       },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      boxed.release(), delete_user_data<MainLoopTask>);
 }
 
 std::expected<void, std::string> GtkWebView::evaluate_script(std::string source) {

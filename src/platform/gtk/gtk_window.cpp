@@ -62,40 +62,36 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   window_ = GTK_WINDOW(gtk_application_window_new(app));
   apply_window_settings(window_, request_.window);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   for (const auto& script : request_.init_scripts) {
-    WebKitUserScript* user_script = webkit_user_script_new(
+    g_autoptr(WebKitUserScript) user_script = webkit_user_script_new(
         script.source.c_str(),
         script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_add_script(content.get(), user_script);
   }
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       content, nullptr));
-  g_object_unref(content);
+                                       content.get(), nullptr));
   apply_web_view_settings(view_, request_.window);
   handle_ = std::make_shared<GtkWebView>(view_, request_.window.label);
 
   // Hooks are attached before the first load so they see every navigation.
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
-  install_view_behaviour(view_, window_);
+  connections_.emplace_back(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+  connections_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
+  for (auto& connection : install_view_behaviour(view_, window_)) connections_.push_back(std::move(connection));
   install_bridge_transport(*this, context);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  g_signal_connect(window_, "destroy", G_CALLBACK(destroyed), this);
+  connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
   if (options_.on_web_view_created) options_.on_web_view_created(view_);
   gtk_widget_show(GTK_WIDGET(view_));
   if (request_.window.visible) gtk_window_present(window_);
 }
 
 GtkWindowHost::~GtkWindowHost() {
-  if (window_) {
-    g_signal_handlers_disconnect_by_data(window_, this);
-    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
-    gtk_widget_destroy(GTK_WIDGET(window_));
-  }
+  // Nothing reaches this host while its window goes.
+  connections_.clear();
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 void GtkWindowHost::load() {
