@@ -326,14 +326,22 @@ int run(const Arguments& args) {
       .write_error_line = [](std::string_view line) { std::cerr << line << "\n"; },
   });
 
+  // On time-out, the page's title tells how far it got.
+  struct Watch {
+    platform::Application*& application;
+    const Floor& floor;
+  } watch{application, floor};
   g_timeout_add_seconds(
       args.timeout,
-      [](gpointer slot) -> gboolean {
-        std::cout << R"({"error":"timed out"})" << std::endl;
-        if (auto* app = *static_cast<platform::Application**>(slot)) app->exit(1);
+      [](gpointer data) -> gboolean {
+        const auto* watch = static_cast<const Watch*>(data);
+        const char* title = watch->floor.view ? webkit_web_view_get_title(watch->floor.view) : nullptr;
+        std::cout << nlohmann::json{{"error", "timed out at \"" + std::string(title ? title : "") + "\""}}.dump()
+                  << std::endl;
+        if (watch->application) watch->application->exit(1);
         return G_SOURCE_REMOVE;
       },
-      &application);
+      &watch);
 
   // The server's certificate is a throw-away one, accepted here only.
   platform::gtk::GtkPlatform platform({
