@@ -5,6 +5,9 @@
 // with the "report" command, which this program prints as one JSON line.
 //
 // Usage: bench_bridge_host --page FILE [--transport scheme|message] [--timeout SECONDS]
+//                          [--profile bridge|route|handover|bare]
+// With --profile, the page only repeats 1,000 concurrent calls the one way
+// for ten seconds, for a profiler watching the processes (see README).
 // With "message" the ipc scheme is left out, so the page's first call fails
 // at the network level and the document switches to the message handler.
 //
@@ -75,6 +78,7 @@ struct Arguments {
   std::string page;
   bool scheme = true;
   unsigned timeout = 300;
+  std::string profile;  // one way to repeat, for a profiler to watch
 };
 
 std::optional<Arguments> parse_arguments(int argc, char** argv) {
@@ -85,6 +89,8 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       a.page = value;
     } else if (flag == "--transport" && (value == "scheme" || value == "message")) {
       a.scheme = value == "scheme";
+    } else if (flag == "--profile" && (value == "bridge" || value == "route" || value == "handover" || value == "bare")) {
+      a.profile = value;
     } else if (flag == "--timeout") {
       a.timeout = static_cast<unsigned>(std::stoul(value));
     } else {
@@ -296,7 +302,8 @@ int run(const Arguments& args) {
   auto config = config::application_config();
   // The query tells the page which transport its calls take.
   config.windows.at(0).url = "https://" + std::string(build::home_domain) + "/" + page.filename().string() +
-                             (args.scheme ? "?transport=scheme" : "?transport=message");
+                             (args.scheme ? "?transport=scheme" : "?transport=message") +
+                             (args.profile.empty() ? "" : "&profile=" + args.profile);
   auto context = build_context(std::move(config), config::package_info());
   auto grants = bridge::build_grant_table(bench_commands, bridge::notification_grant, build::home_domain);
   if (!key || !context || !grants) {
@@ -382,7 +389,8 @@ int run(const Arguments& args) {
 int main(int argc, char** argv) {
   auto args = veltrano::bench::parse_arguments(argc, argv);
   if (!args) {
-    std::cerr << "usage: bench_bridge_host --page FILE [--transport scheme|message] [--timeout SECONDS]\n";
+    std::cerr << "usage: bench_bridge_host --page FILE [--transport scheme|message] [--timeout SECONDS]"
+                 " [--profile bridge|route|handover|bare]\n";
     return 2;
   }
   return veltrano::bench::run(*args);

@@ -139,35 +139,36 @@ void register_scheme_once(WebKitWebContext* context) {
 
 // --- The "ipc" message handler -----------------------------------------------
 
-std::optional<std::string> string_member(JSCValue* object, const char* name) {
-  GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
-  if (!member || !jsc_value_is_string(member.get())) return std::nullopt;
-  GCharPtr text(jsc_value_to_string(member.get()));
-  return text ? std::optional<std::string>(text.get()) : std::nullopt;
-}
-
-bool boolean_member(JSCValue* object, const char* name) {
-  GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
-  return member && jsc_value_is_boolean(member.get()) && jsc_value_to_boolean(member.get());
+// Reads the forwarder's string: "1" or "0" for whether the top window sent
+// the message, the sender's origin, the top document's address, a line each,
+// then the message itself.
+std::optional<PostedMessage> read_forwarded(std::string_view text) {
+  std::string_view lines[3];
+  for (std::string_view& line : lines) {
+    const std::size_t end = text.find('\n');
+    if (end == text.npos) return std::nullopt;
+    line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+  }
+  const auto& [from_top, origin, href] = lines;
+  if (from_top != "1" && from_top != "0") return std::nullopt;
+  // WebKit does not say which frame posted a message, so the forwarder in
+  // the top frame's own world says it. The top document's messages are
+  // placed at its full address. Any other frame's are placed at that
+  // frame's origin and never at the top document's address, so a frame
+  // inside a home-domain page does not pass for that page; an opaque origin
+  // ("null") does not parse and the message is dropped.
+  const bool top = from_top == "1";
+  return PostedMessage{std::string(text), std::string(top ? href : origin), top};
 }
 
 void receive_ipc_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* transport = static_cast<ViewTransport*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!value || !jsc_value_is_object(value)) return;
-  auto body = string_member(value, "message");
-  if (!body) return;
-  // WebKit does not say which frame posted a message, so the forwarder in
-  // the top frame's own world says it: whether the top window sent it, and
-  // the sender's origin. The top document's messages are placed at its full
-  // address. Any other frame's are placed at that frame's origin and never
-  // at the top document's address, so a frame inside a home-domain page
-  // does not pass for that page; an opaque origin ("null") does not parse
-  // and the message is dropped.
-  const bool from_top = boolean_member(value, "fromTop");
-  auto frame_url = string_member(value, from_top ? "href" : "origin");
-  if (!frame_url) return;
-  transport->message(transport->handle, PostedMessage{std::move(*body), std::move(*frame_url), from_top});
+  if (!value || !jsc_value_is_string(value)) return;
+  GCharPtr text(jsc_value_to_string(value));
+  if (!text) return;
+  if (auto message = read_forwarded(text.get())) transport->message(transport->handle, std::move(*message));
 }
 
 void install_message_handler(ViewTransport& transport, WebKitWebView* view) {

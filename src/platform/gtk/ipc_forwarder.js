@@ -5,6 +5,12 @@
 // the top document's own messages from those of frames inside it: whether
 // the top window itself sent it, the sender's origin, and the top
 // document's address.
+//
+// They go as one string, a line for each of the three and then the message
+// as it came: a string crosses to the native side far more cheaply than an
+// object, which is rebuilt there and read member by member. Neither an
+// origin nor an address can hold a line break, so the message after them
+// needs no escaping.
 (function () {
   'use strict';
   var handler = window.webkit.messageHandlers.ipc;
@@ -13,11 +19,7 @@
     if (typeof data !== 'object' || data === null) return;
     var message = data.__VELTRANO_IPC__;
     if (typeof message !== 'string') return;
-    handler.postMessage({
-      message: message,
-      fromTop: event.source === window,
-      origin: event.origin,
-      href: window.location.href,
-    });
+    var fromTop = event.source === window ? '1' : '0';
+    handler.postMessage(fromTop + '\n' + event.origin + '\n' + window.location.href + '\n' + message);
   });
 })();

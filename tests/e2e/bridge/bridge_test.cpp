@@ -164,6 +164,39 @@ return [names, String(frame.print).includes('[native code]'), withoutKey, await 
   EXPECT_EQ(lines[0]["line"], "veltrano: refused a bridge call with a wrong invoke key");
 }
 
+TEST(Bridge, MessagesPostedByFramesAreReadAtTheFramesOrigin) {
+  // Two frames post bridge messages to the page's window as the page's own
+  // entry would, with a guessed key. The same-origin frame's message is read
+  // and refused for its key; the sandboxed frame's opaque origin cannot be
+  // read, so its message is dropped without a word.
+  const std::string guess = R"({ __VELTRANO_IPC__: JSON.stringify({ cmd: 'plugin:foo|bar', callback: 1, error: 2,
+    payload: {}, __SHELL_INVOKE_KEY__: '0123456789abcdefghij' }) })";
+  const std::string page = R"(<!doctype html><title>Frame messages</title><body>
+<script>
+window.opaquePosted = new Promise((resolve) => window.addEventListener('message', (e) => {
+  if (e.data && e.data.opaquePosted) resolve();
+}));
+</script>
+<iframe id="same" srcdoc="<p>same origin</p>"></iframe>
+<iframe sandbox="allow-scripts" srcdoc="<script>
+  parent.postMessage()" + guess + R"(, '*');
+  parent.postMessage({ opaquePosted: true }, '*');
+</script>"></iframe></body>)";
+  const std::string script = prelude + R"(
+await opaquePosted;
+document.getElementById('same').contentWindow.eval("parent.postMessage()" + guess + R"(, '*')");
+// Answered after both frames' messages, which arrived before it.
+await useMessageTransport();
+return [sent, await settle(__SHELL_INTERNALS__.invoke('plugin:foo|bar'))];
+)";
+  auto run = drive({.page = page, .script = script});
+  EXPECT_EQ(run.result(), json::parse(R"([[], {"error": "Command plugin:foo|bar not allowed by ACL"}])"))
+      << run.dump();
+  auto lines = run.of("stderr");
+  ASSERT_EQ(lines.size(), 1u) << run.dump();
+  EXPECT_EQ(lines[0]["line"], "veltrano: refused a bridge call with a wrong invoke key");
+}
+
 TEST(Bridge, ANetworkFailureMovesTheDocumentToPostMessage) {
   const std::string script = prelude + R"(
 // The page's own fetch is not what the bridge uses: replacing it changes nothing.
