@@ -1,6 +1,9 @@
 #include "platform/gtk/gtk_window.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gtk/gtk_bridge_transport.h"
 #include "platform/gtk/gtk_view_behaviour.h"
@@ -54,6 +57,38 @@ void apply_web_view_settings(WebKitWebView* view, const WindowOptions& c) {
   if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
 }
 
+// The policy that keeps sub-frames to `sources`. WebKitGTK's navigation
+// decisions do not say which frame is navigating, so the engine refuses
+// sub-frame loads elsewhere itself, before it asks (and the hook hears only
+// of the top document's navigations to such addresses). Plug-in documents
+// (object, embed) are frames too.
+std::string subframe_policy(const std::vector<std::string>& sources) {
+  if (sources.empty()) return {};
+  std::string list;
+  for (const auto& source : sources) list += " " + source;
+  return "frame-src" + list + "; object-src" + list;
+}
+
+// Loads `address` once the current signal has returned: WebKit is in the
+// middle of deciding about the navigation being refused.
+void load_later(std::weak_ptr<GtkWebView> handle, std::string address) {
+  struct Load {
+    std::weak_ptr<GtkWebView> handle;
+    std::string address;
+  };
+  auto load = std::make_unique<Load>(std::move(handle), std::move(address));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        const auto* load = static_cast<Load*>(data);
+        if (auto view = load->handle.lock(); view && view->view()) {
+          webkit_web_view_load_uri(view->view(), load->address.c_str());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      load.release(), delete_user_data<Load>);
+}
+
 }  // namespace
 
 GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, WindowRequest request,
@@ -70,8 +105,10 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content.get(), user_script);
   }
+  const std::string policy = subframe_policy(request_.subframe_sources);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       content.get(), nullptr));
+                                       content.get(), "default-content-security-policy",
+                                       policy.empty() ? nullptr : policy.c_str(), nullptr));
   apply_web_view_settings(view_, request_.window);
   handle_ = std::make_shared<GtkWebView>(view_, request_.window.label);
 
@@ -114,19 +151,22 @@ gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      bool allowed = true;
+      NavigationAnswer answer{.allow = true};
       if (self->request_.navigation_hook) {
-        allowed = self->request_.navigation_hook(NavigationRequest{
+        // No frame is named: the decision carries none (see subframe_policy).
+        answer = self->request_.navigation_hook(NavigationRequest{
             .address = uri ? uri : "",
             .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
             .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
+            .frame = NavigationFrame::unknown,
         });
       }
-      if (self->options_.on_navigation) self->options_.on_navigation(uri ? uri : "", allowed);
-      if (allowed) {
+      if (self->options_.on_navigation) self->options_.on_navigation(uri ? uri : "", answer.allow);
+      if (answer.allow) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
+        if (answer.load_instead) load_later(self->handle_, std::move(*answer.load_instead));
       }
       return TRUE;
     }

@@ -36,6 +36,45 @@ TEST(ShellPage, NewWindowsNeverOpen) {
   EXPECT_EQ(run.result(), nlohmann::json::array({true, true})) << run.dump();
 }
 
+TEST(ShellPage, NoPrintRouteOpensAWindowAndTheWindowStillCloses) {
+  // A frame printing as it loads, the editing command, and another frame's
+  // own print called on this window (which passes by the page's print).
+  const std::string page = R"(<!doctype html><title>Print</title><body>
+<script>
+window.framePrinted = new Promise((resolve) => addEventListener('message', (e) => {
+  if (e.data === 'frame printed') resolve();
+}));
+</script>
+<iframe id="f" srcdoc="<script>print(); parent.postMessage('frame printed', '*');</script>"></iframe></body>)";
+  const std::string script = R"(
+await framePrinted;
+document.execCommand('print');
+document.getElementById('f').contentWindow.print.call(window);
+return 'printed';)";
+  TempDir home, files;
+  // Kept running after its script by waiting for an event that never comes;
+  // closing its window ends it.
+  Process driver({driver_path().string(), "--url", "https://veltrano.com/app", "--page",
+                  files.write("p.html", page).string(), "--script", files.write("s.js", script).string(), "--until",
+                  "never", "--timeout", "60"},
+                 clean_home_environment(home.path()));
+  std::optional<nlohmann::json> result;
+  while (auto line = driver.read_line()) {
+    auto event = nlohmann::json::parse(*line);
+    if (event["event"] == "result") {
+      result = event["value"];
+      break;
+    }
+  }
+  // A print window would have held the page inside its print() until closed.
+  ASSERT_EQ(result, nlohmann::json("printed")) << driver.error_output();
+  auto window = find_window(driver.pid());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(visible_windows(driver.pid()), std::vector<std::string>{*window});
+  close_window(*window);
+  EXPECT_EQ(driver.wait(), 0);
+}
+
 TEST(ShellPage, CookiesSurviveARestart) {
   TempDir home;
   auto first = drive({.page = blank_page,
