@@ -241,8 +241,9 @@ std::optional<std::set<Rule>> explain(const Case& c, const std::expected<url::Ur
                                       const std::function<const json*(const Case&)>& node_record_of) {
   if (!ours_url && node.contains("failure")) return std::nullopt;  // they agree
   if (!ours_url) {
-    // We refuse what Node takes: a domain that breaks the Bidi rule, or a
-    // relative reference to an opaque base.
+    // We refuse what Node takes: a domain that is not all ASCII and fails
+    // ToASCII (the Bidi rule, Punycode), or a relative reference to an
+    // opaque base.
     if (ours_url.error().message == url::errors::invalid_domain) {
       // In the URL, or in its base as Node read it.
       if (const auto rule = domain_refusal(node["hostname"])) return std::set{*rule};
@@ -267,10 +268,8 @@ std::optional<std::set<Rule>> explain(const Case& c, const std::expected<url::Ur
     if (!punycode) return std::nullopt;
     return std::set{Rule::ascii_punycode};
   }
-  // Both parse: only the path may differ, by the rules, and the href only by
-  // the path (or by an empty query Node dropped).
-  // A blob URL's origin is that of the URL in its path, which Node refuses
-  // for an "xn--" label.
+  // Both parse. A blob URL's origin is that of the URL in its path, which
+  // Node refuses for an "xn--" label.
   if (ours_url->scheme() == "blob" && node["origin"] == "null" && ours["origin"] != "null") {
     const auto inner = url::parse(ours_url->pathname_view());
     if (!inner || !has_ascii_punycode_label(inner->hostname())) return std::nullopt;
@@ -279,8 +278,9 @@ std::optional<std::set<Rule>> explain(const Case& c, const std::expected<url::Ur
     if (without_origin != node) return std::nullopt;
     return std::set{Rule::ascii_punycode};
   }
-  // Otherwise a blob URL's origins may differ only as the paths they come
-  // from do (the rules below must account for those).
+  // Otherwise only the path may differ, by the rules below, the href only
+  // by the path or by an empty query Node dropped, and a blob URL's origin
+  // only as the path it comes from.
   bool origin_follows_path = false;
   if (ours_url->scheme() == "blob" && ours["origin"] != node["origin"]) {
     const auto inner = url::parse(std::string(node["pathname"]));
