@@ -13,6 +13,31 @@ namespace {
 
 constexpr std::string_view recursion_limit_exceeded = "recursion limit exceeded";
 
+// The library's message made safe to show: each ill-formed UTF-8 sequence
+// becomes U+FFFD, and the control characters it leaves as they are (DEL
+// and the C1 range) are written "<U+007F>", the way it writes the others.
+std::string readable_message(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (u_iscntrl(c)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
+      out += name;
+    } else {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+  return out;
+}
+
 // Builds the value from SAX events, refusing containers nested deeper than
 // max_nesting. Containers on the stack are never moved while they are open:
 // new elements only ever go into the innermost one.
@@ -42,7 +67,10 @@ class BoundedBuilder {
     if (auto tag_end = text.find("] "); !text.empty() && text.front() == '[' && tag_end != text.npos) {
       text.remove_prefix(tag_end + 2);
     }
-    error_ = text;
+    // The message quotes the bytes last read, which may stop inside a
+    // character, not be UTF-8 at all or hold control characters; the page
+    // and the log get plain text.
+    error_ = readable_message(text);
     return false;
   }
 

@@ -40,6 +40,30 @@ TEST(JsonParse, ReportsWhereTheTextIsWrong) {
   EXPECT_FALSE(parse("\"\xff\"").has_value());  // not UTF-8
 }
 
+// The message quotes the bytes last read; a page that sends bytes that are
+// not UTF-8, or control characters, still gets plain text.
+TEST(JsonParse, QuotesBadBytesReadably) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"\xe2", "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
+               "last read: '\xEF\xBF\xBD'"},
+      {"[\xff]", "parse error at line 1, column 2: syntax error while parsing value - invalid literal; "
+                 "last read: '[\xEF\xBF\xBD'"},
+      {"[1,\x7f]", "parse error at line 1, column 4: syntax error while parsing value - invalid literal; "
+                   "last read: '1,<U+007F>'"},
+      {"[\"\xc2\x85", "parse error at line 1, column 5: syntax error while parsing value - invalid string: "
+                       "missing closing quote; last read: '\"<U+0085>'"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse(c.text);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error(), c.message);
+  }
+}
+
 TEST(JsonParse, RefusesNestingBeyondTheLimitWithoutRecursing) {
   EXPECT_TRUE(parse(std::string(max_nesting, '[') + std::string(max_nesting, ']')).has_value());
   const std::string one_too_deep = std::string(max_nesting + 1, '[') + std::string(max_nesting + 1, ']');
