@@ -209,7 +209,7 @@ window.hookCalls = 0;
   const apply = Reflect.apply, ownKeys = Reflect.ownKeys, describe = Object.getOwnPropertyDescriptor;
   const hasOwn = Object.hasOwn, defineProperty = Object.defineProperty;
   const includes = String.prototype.includes, lower = String.prototype.toLowerCase;
-  const HeadersType = Headers, headerEntries = Headers.prototype.entries;
+  const HeadersType = Headers, headerEntries = Headers.prototype.entries, objectPrototype = Object.prototype;
   const markers = ['__shell_invoke_key__', 'shell-invoke-key'];
   const holds = (value, depth) => {
     if (typeof value === 'string') {
@@ -217,6 +217,8 @@ window.hookCalls = 0;
       return markers.some((m) => apply(includes, text, [m]));
     }
     if (value === null || (typeof value !== 'object' && typeof value !== 'function') || depth > 3) return false;
+    // The hooks below put the marked names there themselves.
+    if (value === objectPrototype) return false;
     if (value instanceof HeadersType) {
       for (const [name, v] of apply(headerEntries, value, [])) if (holds(name, 0) || holds(v, 0)) return true;
       return false;

@@ -14,15 +14,18 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> opened(const DriveResult& run) {
+// For a finished run or one still going.
+template <typename Run>
+std::vector<std::string> opened(const Run& run) {
   std::vector<std::string> addresses;
   for (const auto& e : run.of("open")) addresses.push_back(e["address"]);
   return addresses;
 }
 
-std::optional<bool> decision_for(const DriveResult& run, const std::string& url) {
+template <typename Run>
+std::optional<bool> decision_for(const Run& run, const std::string& url) {
   for (const auto& e : run.of("navigation")) {
-    if (e["url"] == url) return e["allowed"].get<bool>();
+    if (e["url"] == url) return e["allowed"].template get<bool>();
   }
   return std::nullopt;
 }
@@ -155,84 +158,6 @@ TEST(Links, AFailingOpenerWritesOneLinePerRefusedNavigation) {
       << run.dump();
 }
 
-class ServedSite : public ::testing::Test {
- protected:
-  TempDir site;
-  void SetUp() override {
-    site.write("app/index.html",
-               "<!doctype html><title>App</title><iframe id=f src='https://example.org/embed'></iframe>");
-    site.write("start/index.html", "<!doctype html><title>Start</title><p>start</p>");
-    site.write("_redirects",
-               "/away 302 https://example.org/landing\n"
-               "/frame-away 302 https://example.org/embed\n"
-               "/insecure 301 http://veltrano.com/start/\n"
-               "/loop 301 http://veltrano.com/loop\n");
-  }
-};
-
-TEST_F(ServedSite, AForeignFrameIsNeitherLoadedNorOpened) {
-  // Nor is a home-domain frame that the server sends elsewhere.
-  site.write("framed/index.html", "<!doctype html><title>Framed</title><iframe id=f src='/frame-away'></iframe>");
-  for (const char* start : {"https://veltrano.com/app/", "https://veltrano.com/framed/"}) {
-    SCOPED_TRACE(start);
-    auto run = drive({.url = start,
-                      .script = "location.reload(); return 1;",
-                      .until = {"load"},
-                      .then_script = "await new Promise((r) => addEventListener('load', r));"
-                                     "return document.getElementById('f').contentWindow.location.href;",
-                      .serve = site.path()});
-    EXPECT_TRUE(opened(run).empty()) << run.dump();
-    EXPECT_EQ(decision_for(run, "https://example.org/embed"), std::nullopt) << "not even asked about";
-    auto results = run.of("result");
-    ASSERT_EQ(results.size(), 2u) << run.dump();
-    EXPECT_EQ(results[1]["value"], "about:blank") << "the frame never left its blank document";
-  }
-}
-
-TEST_F(ServedSite, AServerRedirectToAForeignHostIsRefusedAndOpened) {
-  auto run = drive({.url = "https://veltrano.com/start/",
-                    .script = "location.href = '/away'; return 1;",
-                    .until = {"open"},
-                    .then_script = "return location.href;",
-                    .serve = site.path()});
-  EXPECT_EQ(decision_for(run, "https://veltrano.com/away"), true) << run.dump();
-  EXPECT_EQ(decision_for(run, "https://example.org/landing"), false) << run.dump();
-  EXPECT_EQ(opened(run), std::vector<std::string>{"https://example.org/landing"});
-  auto results = run.of("result");
-  ASSERT_EQ(results.size(), 2u) << run.dump();
-  EXPECT_EQ(results[1]["value"], "https://veltrano.com/start/");
-}
-
-TEST_F(ServedSite, AnHttpsPageSentToHttpOnTheHomeDomainEndsOnHttps) {
-  auto run = drive({.url = "https://veltrano.com/app/",
-                    .script = "location.href = '/insecure'; return 1;",
-                    .until = {"load"},
-                    .then_script = "return location.href;",
-                    .serve = site.path()});
-  EXPECT_EQ(decision_for(run, "http://veltrano.com/start/"), false) << run.dump();
-  EXPECT_EQ(decision_for(run, "https://veltrano.com/start/"), true) << run.dump();
-  auto results = run.of("result");
-  ASSERT_EQ(results.size(), 2u) << run.dump();
-  EXPECT_EQ(results[1]["value"], "https://veltrano.com/start/");
-  for (const auto& load : run.of("load")) EXPECT_TRUE(load["url"].get<std::string>().starts_with("https:")) << load;
-  EXPECT_TRUE(opened(run).empty());
-}
-
-TEST_F(ServedSite, AnHttpsAddressThatKeepsSendingTheWindowToHttpIsGivenUp) {
-  auto run = drive({.url = "https://veltrano.com/start/",
-                    .script = "location.href = '/loop'; return 1;",
-                    .until = {"stderr"},
-                    .then_script = "return location.href;",
-                    .serve = site.path()});
-  EXPECT_EQ(run.of("stderr").at(0)["line"],
-            "veltrano: not loading https://veltrano.com/loop: it keeps sending the window back to http")
-      << run.dump();
-  auto results = run.of("result");
-  ASSERT_EQ(results.size(), 2u) << run.dump();
-  EXPECT_EQ(results[1]["value"], "https://veltrano.com/start/");
-  for (const auto& load : run.of("load")) EXPECT_TRUE(load["url"].get<std::string>().starts_with("https:")) << load;
-}
-
 // The driver kept running after its script, read line by line as it goes,
 // for tests that act on its window in between.
 class LiveDriver {
@@ -245,8 +170,6 @@ class LiveDriver {
               return argv;
             }(),
             clean_home_environment(home_.path())) {}
-
-  std::filesystem::path write(const std::string& name, const std::string& text) { return files_.write(name, text); }
 
   // Reads events until one of `kind` arrives; false at the end of output.
   bool wait_for(const std::string& kind) {
@@ -280,15 +203,86 @@ class LiveDriver {
   }
 
  private:
-  TempDir home_, files_;
+  TempDir home_;
   Process process_;
   std::vector<json> events_;
 };
 
-std::vector<std::string> opened(const LiveDriver& run) {
-  std::vector<std::string> addresses;
-  for (const auto& e : run.of("open")) addresses.push_back(e["address"]);
-  return addresses;
+class ServedSite : public ::testing::Test {
+ protected:
+  TempDir site;
+  void SetUp() override {
+    site.write("app/index.html",
+               "<!doctype html><title>App</title><iframe id=f src='https://example.org/embed'></iframe>");
+    site.write("start/index.html", "<!doctype html><title>Start</title><p>start</p>");
+    site.write("_redirects",
+               "/away 302 https://example.org/landing\n"
+               "/frame-away 302 https://example.org/embed\n"
+               "/insecure 301 http://veltrano.com/start/\n"
+               "/loop 301 http://veltrano.com/loop\n");
+  }
+};
+
+TEST_F(ServedSite, AForeignFrameIsNeitherLoadedNorOpened) {
+  // Nor is a home-domain frame that the server sends elsewhere.
+  site.write("framed/index.html", "<!doctype html><title>Framed</title><iframe id=f src='/frame-away'></iframe>");
+  for (const char* start : {"https://veltrano.com/app/", "https://veltrano.com/framed/"}) {
+    SCOPED_TRACE(start);
+    auto run = drive({.url = start,
+                      .script = "location.reload(); return 1;",
+                      .until = {"load"},
+                      .then_script = "if (document.readyState !== 'complete')"
+                                     "  await new Promise((r) => addEventListener('load', r));"
+                                     "return document.getElementById('f').contentWindow.location.href;",
+                      .serve = site.path()});
+    EXPECT_TRUE(opened(run).empty()) << run.dump();
+    EXPECT_EQ(decision_for(run, "https://example.org/embed"), std::nullopt) << "not even asked about";
+    auto results = run.of("result");
+    ASSERT_EQ(results.size(), 2u) << run.dump();
+    EXPECT_EQ(results[1]["value"], "about:blank") << "the frame never left its blank document";
+  }
+}
+
+TEST_F(ServedSite, AServerRedirectToAForeignHostIsRefusedAndOpened) {
+  auto run = drive({.url = "https://veltrano.com/start/",
+                    .script = "location.href = '/away'; return 1;",
+                    .until = {"open"},
+                    .then_script = "return location.href;",
+                    .serve = site.path()});
+  EXPECT_EQ(decision_for(run, "https://veltrano.com/away"), true) << run.dump();
+  EXPECT_EQ(decision_for(run, "https://example.org/landing"), false) << run.dump();
+  EXPECT_EQ(opened(run), std::vector<std::string>{"https://example.org/landing"});
+  auto results = run.of("result");
+  ASSERT_EQ(results.size(), 2u) << run.dump();
+  EXPECT_EQ(results[1]["value"], "https://veltrano.com/start/");
+}
+
+TEST_F(ServedSite, AnHttpsPageSentToHttpOnTheHomeDomainEndsOnHttps) {
+  TempDir files;
+  LiveDriver run({"--url", "https://veltrano.com/app/", "--serve", site.path().string(), "--script",
+                  files.write("s.js", "location.href = '/insecure'; return 1;").string(), "--until", "never"});
+  ASSERT_TRUE(run.wait_until([](const json& e) {
+    return e["event"] == "load" && e["phase"] == "started" && e["url"] != "https://veltrano.com/app/";
+  })) << run.dump();
+  EXPECT_EQ(run.of("load").back()["url"], "https://veltrano.com/start/") << run.dump();
+  EXPECT_EQ(run.close(), 0);
+  EXPECT_EQ(decision_for(run, "http://veltrano.com/start/"), false) << run.dump();
+  EXPECT_EQ(decision_for(run, "https://veltrano.com/start/"), true) << run.dump();
+  for (const auto& load : run.of("load")) EXPECT_TRUE(load["url"].get<std::string>().starts_with("https:")) << load;
+  EXPECT_TRUE(opened(run).empty());
+}
+
+TEST_F(ServedSite, AnHttpsAddressThatKeepsSendingTheWindowToHttpIsGivenUp) {
+  TempDir files;
+  LiveDriver run({"--url", "https://veltrano.com/start/", "--serve", site.path().string(), "--script",
+                  files.write("s.js", "location.href = '/loop'; return 1;").string(), "--until", "never"});
+  ASSERT_TRUE(run.wait_for("stderr")) << run.dump();
+  EXPECT_EQ(run.of("stderr").at(0)["line"],
+            "veltrano: not loading https://veltrano.com/loop: it keeps sending the window back to http")
+      << run.dump();
+  EXPECT_EQ(run.close(), 0);
+  for (const auto& load : run.of("load")) EXPECT_TRUE(load["url"].get<std::string>().starts_with("https:")) << load;
+  EXPECT_EQ(run.of("stderr").size(), 1u) << run.dump();
 }
 
 TEST(Links, AnAddressThatDoesNotParseIsRefused) {
@@ -330,11 +324,13 @@ window.moved = new Promise((resolve) => addEventListener('load', () => {
 }));
 </script></body>)";
 
-// Waits until the engine has reported a hundred refused frame loads.
+// Waits until the page has been told of the refused loads of its own frames:
+// the fifty, and the twenty-five moved by their src. (Addresses assigned to
+// a frame's location are refused too, as the frame's own.)
 const std::string wait_for_refusals = R"(
 await moved;
 await new Promise((resolve) => {
-  const check = () => violations >= 100 ? resolve() : document.addEventListener('securitypolicyviolation', check, { once: true });
+  const check = () => violations >= 75 ? resolve() : document.addEventListener('securitypolicyviolation', check, { once: true });
   check();
 });
 return violations;)";
@@ -348,9 +344,8 @@ TEST(Links, FramesOpenNothingWithoutTheUserWhileOneClickOpensOnce) {
                   "--then-script", files.write("t.js", "return location.href;").string()});
   ASSERT_TRUE(run.wait_for("result")) << run.dump();
   // Every frame load and move was refused by the engine before anyone was
-  // asked: 50 frames, 25 moves of each kind, the nested frame and its own
-  // move.
-  EXPECT_GE(run.of("result").at(0)["value"].get<int>(), 100) << run.dump();
+  // asked.
+  EXPECT_GE(run.of("result").at(0)["value"].get<int>(), 75) << run.dump();
   EXPECT_TRUE(opened(run).empty()) << run.dump();
 
   auto window = find_window(run.pid());

@@ -221,17 +221,19 @@ TEST(NotificationShim, GlobalApiAnswersAndRefusals) {
       << run.dump();
 }
 
-TEST(NotificationShim, APageOutsideTheGrantedOriginsIsRefused) {
-  // A foreign domain never loads in the window at all; a plain-http page of
-  // the home domain does, but the grants cover https only. The shim leaves
-  // the refusal unhandled, so the page sees it by calling the same command.
-  auto run = drive({.url = "http://veltrano.com/app",
-                    .page = page,
-                    .script = "new Notification('Hi');"
-                              "try { await __SHELL_INTERNALS__.invoke('plugin:notification|notify',"
-                              "  {options: {title: 'Hi'}}); return 'sent'; } catch (e) { return e; }"});
-  EXPECT_EQ(run.result(), "Command plugin:notification|notify not allowed by ACL") << run.dump();
-  EXPECT_TRUE(run.of("notification").empty()) << run.dump();
+TEST(NotificationShim, APlainHttpHomePageNeverRunsToSendOne) {
+  // A foreign domain never loads in the window at all, and neither does a
+  // plain-http page of the home domain (which the grants, https only, would
+  // refuse): the window loads the same address over https instead, and the
+  // page that runs there is granted.
+  TempDir site;
+  site.write("app/index.html", page);
+  auto run = drive({.url = "http://veltrano.com/app/",
+                    .script = "try { await __SHELL_INTERNALS__.invoke('plugin:notification|is_permission_granted');"
+                              "  return location.href; } catch (e) { return e; }",
+                    .serve = site.path()});
+  EXPECT_EQ(run.result(), "https://veltrano.com/app/") << run.dump();
+  for (const auto& load : run.of("load")) EXPECT_EQ(load["url"], "https://veltrano.com/app/") << run.dump();
 }
 
 }  // namespace
