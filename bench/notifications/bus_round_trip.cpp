@@ -1,10 +1,10 @@
-// bench_bus_round_trip --address ADDRESS [--calls N]
+// bench_bus_round_trip --address ADDRESS [--calls N] [--gap-ms MS]
 //
 // Times N calls of GetCapabilities to whoever owns
 // org.freedesktop.Notifications on the bus at ADDRESS, one after another on a
-// connection of its own, and prints the round trips in milliseconds as one
-// JSON array. It is the part of a delivery the shell cannot avoid: one call
-// over the bus and its answer.
+// connection of its own, MS milliseconds apart, and prints the round trips in
+// milliseconds as one JSON array. It is the part of a delivery the shell
+// cannot avoid: one call over the bus and its answer.
 #include <gio/gio.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/gtk/glib_ptr.h"
 
@@ -19,16 +20,19 @@ int main(int argc, char** argv) {
   using namespace veltrano::platform::gtk;
   std::string address;
   int calls = 500;
+  int gap_ms = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view flag = argv[i];
     if (flag == "--address") {
       address = argv[i + 1];
     } else if (flag == "--calls") {
       calls = std::atoi(argv[i + 1]);
+    } else if (flag == "--gap-ms") {
+      gap_ms = std::atoi(argv[i + 1]);
     }
   }
   if (address.empty() || calls <= 0) {
-    std::fputs("usage: bench_bus_round_trip --address ADDRESS [--calls N]\n", stderr);
+    std::fputs("usage: bench_bus_round_trip --address ADDRESS [--calls N] [--gap-ms MS]\n", stderr);
     return 2;
   }
   GErrorPtr error;
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
   }
   std::string times = "[";
   for (int i = 0; i < calls; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
     const auto start = std::chrono::steady_clock::now();
     GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.Notifications",
                                                   "/org/freedesktop/Notifications", "org.freedesktop.Notifications",

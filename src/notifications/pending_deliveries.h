@@ -26,7 +26,7 @@ class PendingDeliveries {
   using Clock = std::chrono::steady_clock;
   // Told of every settlement, outside the table's lock, on the thread that
   // settled it (the confirming thread, the timer, or the one ending the
-  // table). May be empty.
+  // table), so possibly on several threads at once. May be empty.
   using Settled = std::function<void(const support::Uuid&, Settlement)>;
 
   explicit PendingDeliveries(Settled settled = {});
