@@ -271,6 +271,7 @@ int drive(int argc, char** argv) {
   };
   ProcessSeam process = default_process_seam();
   process.write_error_line = services.write_error_line;
+  options.write_error_line = services.write_error_line;
   process.exit_now = [&](int status) {
     log.write({{"event", "exit"}, {"status", status}});
     std::fflush(nullptr);

@@ -34,27 +34,26 @@ std::string DriveResult::dump() const {
   return text;
 }
 
-DriveResult drive(const DriveRequest& request) {
-  TempDir files;
-  std::optional<TempDir> own_home;
-  std::filesystem::path home = request.home ? *request.home : own_home.emplace().path();
-
+RunningDrive::RunningDrive(const DriveRequest& request) : limit_(request.timeout_seconds + 15) {
+  std::filesystem::path home = request.home ? *request.home : own_home_.emplace().path();
   std::vector<std::string> argv{driver_path().string(), "--url", request.url, "--timeout",
                                 std::to_string(request.timeout_seconds)};
-  if (request.page) argv.insert(argv.end(), {"--page", files.write("page.html", *request.page).string()});
-  if (request.script) argv.insert(argv.end(), {"--script", files.write("script.js", *request.script).string()});
+  if (request.page) argv.insert(argv.end(), {"--page", files_.write("page.html", *request.page).string()});
+  if (request.script) argv.insert(argv.end(), {"--script", files_.write("script.js", *request.script).string()});
   for (const auto& kind : request.until) argv.insert(argv.end(), {"--until", kind});
-  if (request.then_script) argv.insert(argv.end(), {"--then-script", files.write("then.js", *request.then_script).string()});
+  if (request.then_script) argv.insert(argv.end(), {"--then-script", files_.write("then.js", *request.then_script).string()});
   if (request.after_load != 1) argv.insert(argv.end(), {"--after-load", std::to_string(request.after_load)});
   if (request.serve) argv.insert(argv.end(), {"--serve", request.serve->string()});
   argv.insert(argv.end(), request.extra_args.begin(), request.extra_args.end());
 
   auto env = clean_home_environment(home);
   for (const auto& [name, value] : request.env) env[name] = value;
-  Process driver(argv, env);
+  process_ = std::make_unique<Process>(argv, env);
+}
+
+DriveResult RunningDrive::finish() {
   DriveResult result;
-  const auto limit = std::chrono::seconds(request.timeout_seconds + 15);
-  while (auto line = driver.read_line(limit)) {
+  while (auto line = process_->read_line(limit_)) {
     auto event = nlohmann::json::parse(*line, nullptr, false);
     if (event.is_discarded()) {
       ADD_FAILURE() << "not a JSON line: " << *line;
@@ -62,8 +61,8 @@ DriveResult drive(const DriveRequest& request) {
     }
     result.events.push_back(event);
   }
-  result.status = driver.wait(limit).value_or(-1);
-  result.error_output = driver.error_output();
+  result.status = process_->wait(limit_).value_or(-1);
+  result.error_output = process_->error_output();
   auto exits = result.of("exit");
   EXPECT_FALSE(exits.empty()) << "the driver printed no exit event:\n" << result.dump();
   if (!result.events.empty()) {
@@ -71,6 +70,8 @@ DriveResult drive(const DriveRequest& request) {
   }
   return result;
 }
+
+DriveResult drive(const DriveRequest& request) { return RunningDrive(request).finish(); }
 
 std::optional<std::filesystem::path> staged_install(const std::filesystem::path& prefix) {
   run_command({"/usr/bin/cmake", "--install", VELTRANO_BUILD_DIR, "--prefix", prefix.string()});

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,22 @@ struct DriveResult {
 };
 
 DriveResult drive(const DriveRequest& request);
+
+// A driver started and not yet finished, for tests that act on its window or
+// look at its process while it runs.
+class RunningDrive {
+ public:
+  explicit RunningDrive(const DriveRequest& request);
+  pid_t pid() const { return process_->pid(); }
+  // Reads every event until the driver ends; the run as drive() gives it.
+  DriveResult finish();
+
+ private:
+  TempDir files_;
+  std::optional<TempDir> own_home_;
+  std::chrono::seconds limit_;
+  std::unique_ptr<Process> process_;
+};
 
 // This build installed below `prefix` (cmake --install); the data folder
 // ("<prefix>/share") to put on XDG_DATA_DIRS, or nothing when it failed.
