@@ -91,15 +91,20 @@ bool is_default_port(std::string_view protocol, std::string_view port) {
 }
 
 // The pattern strings of `pattern`, given back as a dictionary, make a
-// pattern with the same strings. One exception is the standard's own: a
-// port written with trailing text ("80 ") escapes the default-port rule,
-// then canonicalises to the default port ("80"), which the second pattern
-// drops.
+// pattern with the same strings. A dictionary's protocol loses one ":" at
+// its end, its search one "?" and its hash one "#" at the start, so those
+// are added (a hash taken from a base URL can start with a "#" of its own).
+// One exception is the standard's own: a port written with trailing text
+// ("80 ") escapes the default-port rule, then canonicalises to the default
+// port ("80"), which the second pattern drops.
 void check_normalised_strings(const urlpattern::UrlPattern& pattern, bool ignore_case) {
   urlpattern::Init init;
   for (ComponentId id : urlpattern::kComponentIds) {
     urlpattern::component_member(init, id) = pattern.pattern_string(id);
   }
+  *init.protocol += ":";
+  init.search = "?" + *init.search;
+  init.hash = "#" + *init.hash;
   const auto again = urlpattern::UrlPattern::create(init, std::nullopt, {.ignore_case = ignore_case});
   check(again.has_value());
   for (ComponentId id : urlpattern::kComponentIds) {
