@@ -106,7 +106,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(plain.is_discarded() || bounded.error() == "recursion limit exceeded");
     return 0;
   }
-  fuzz::check(!plain.is_discarded() && *bounded == plain);
+  // A lone surrogate escape or ill-formed UTF-8 reads as U+FFFD here, where
+  // the strict parser refuses the whole text; otherwise the two agree.
+  const auto well_formed = [&] {
+    for (std::size_t i = 0; i < text.size();) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+      if (n == 0 || i + n > text.size()) return false;
+      for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      }
+      const auto c1 = static_cast<unsigned char>(n > 1 ? text[i + 1] : 0);
+      if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 > 0x9F) || (b == 0xF0 && c1 < 0x90) || (b == 0xF4 && c1 > 0x8F))
+        return false;
+      i += n;
+    }
+    return true;
+  };
+  const auto surrogate_escape = [&] {
+    for (std::size_t i = 0; i + 3 < text.size(); ++i) {
+      if (text[i] == '\\' && text[i + 1] == 'u' && (text[i + 2] == 'd' || text[i + 2] == 'D') &&
+          std::string_view("89abcdefABCDEF").find(text[i + 3]) != std::string_view::npos)
+        return true;
+    }
+    return false;
+  };
+  fuzz::check(plain.is_discarded() ? surrogate_escape() || !well_formed() : *bounded == plain);
   const auto again = json_decode::parse(bounded->dump());
   fuzz::check(again.has_value() && *again == *bounded);
 
