@@ -173,9 +173,20 @@ class ServedSite : public ::testing::Test {
 };
 
 TEST_F(ServedSite, AForeignFrameIsNeitherLoadedNorOpened) {
-  // Nor is a home-domain frame that the server sends elsewhere.
+  // Nor is a home-domain frame that the server sends elsewhere, nor a
+  // foreign frame or object inside a home-domain frame, sandboxed or not.
   site.write("framed/index.html", "<!doctype html><title>Framed</title><iframe id=f src='/frame-away'></iframe>");
-  for (const char* start : {"https://veltrano.com/app/", "https://veltrano.com/framed/"}) {
+  site.write("outer/index.html", "<!doctype html><title>Outer</title><iframe sandbox src='/inner/'></iframe>"
+                                 "<iframe id=f src='/inner/'></iframe>");
+  site.write("inner/index.html", "<!doctype html><title>Inner</title><iframe src='https://example.org/embed'></iframe>"
+                                 "<object data='https://example.org/embed'></object>");
+  const std::pair<const char*, const char*> rows[] = {
+      // start page, where its frame f ends
+      {"https://veltrano.com/app/", "about:blank"},
+      {"https://veltrano.com/framed/", "about:blank"},
+      {"https://veltrano.com/outer/", "https://veltrano.com/inner/"},
+  };
+  for (const auto& [start, frame] : rows) {
     SCOPED_TRACE(start);
     auto run = drive({.url = start,
                       .script = "location.reload(); return 1;",
@@ -188,7 +199,7 @@ TEST_F(ServedSite, AForeignFrameIsNeitherLoadedNorOpened) {
     EXPECT_EQ(decision_for(run, "https://example.org/embed"), std::nullopt) << "not even asked about";
     auto results = run.of("result");
     ASSERT_EQ(results.size(), 2u) << run.dump();
-    EXPECT_EQ(results[1]["value"], "about:blank") << "the frame never left its blank document";
+    EXPECT_EQ(results[1]["value"], frame);
   }
 }
 
