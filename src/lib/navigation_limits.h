@@ -48,7 +48,8 @@ class NavigationLimits {
   std::unordered_map<std::string, SteadyTime> recent_;
   // When each hand-over without a user action happened, oldest first.
   std::deque<SteadyTime> unasked_;
-  // When each address was last loaded over https instead of http.
+  // When each address was loaded over https instead of http, within the
+  // window, oldest first.
   std::unordered_map<std::string, std::deque<SteadyTime>> upgrades_;
 };
 

@@ -38,7 +38,9 @@ bool is_internal(const url::Url& address) { return is_internal(address, build::h
 bool is_internal(const url::Url& address, std::string_view home_domain) {
   const std::string_view scheme = address.scheme();
   if (scheme.empty()) return false;
-  if (scheme == "http" || scheme == "https") return address.has_host() && is_home_host(address.hostname_view(), home_domain);
+  if (scheme == "http" || scheme == "https") {
+    return address.has_host() && is_home_host(address.hostname_view(), home_domain);
+  }
   return scheme == "about" || scheme == "blob" || scheme == "data";
 }
 

@@ -51,8 +51,8 @@ std::string without_attachments(const url::Url& address);
 
 inline constexpr std::string_view open_failure_prefix = "veltrano: failed to open ";
 inline constexpr std::string_view open_failure_infix = " in system browser: ";
-// Written when a hand-over is dropped for being one too many; the line
-// writer lets one through and counts the rest (lib/line_limiter.h).
+// Written when a hand-over is dropped for being one too many; the shell's
+// line writer lets one through and counts the rest (lib/shell_services.h).
 inline constexpr std::string_view hand_over_dropped_line =
     "veltrano: did not open an address in the system browser: more than 10 in 10 seconds without a user action";
 inline constexpr std::string_view upgrade_loop_prefix = "veltrano: not loading ";

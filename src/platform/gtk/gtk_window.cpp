@@ -79,9 +79,9 @@ void add_subframe_policy(WebKitUserContentManager* content, const std::vector<st
   const std::string policy = "frame-src" + list + "; object-src" + list;
   const std::string source = scripts::fill(gtk_scripts::embedded::subframe_policy_js,
                                            {{"__TEMPLATE_SUBFRAME_POLICY__", nlohmann::json(policy).dump()}});
-  g_autoptr(WebKitUserScript) script =
-      webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, frame_policy_world, nullptr, nullptr);
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      frame_policy_world, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 
 #include "e2e/support/driver.h"
@@ -158,56 +157,6 @@ TEST(Links, AFailingOpenerWritesOneLinePerRefusedNavigation) {
       << run.dump();
 }
 
-// The driver kept running after its script, read line by line as it goes,
-// for tests that act on its window in between.
-class LiveDriver {
- public:
-  explicit LiveDriver(std::vector<std::string> args)
-      : process_(
-            [&] {
-              std::vector<std::string> argv{driver_path().string(), "--timeout", "60"};
-              argv.insert(argv.end(), args.begin(), args.end());
-              return argv;
-            }(),
-            clean_home_environment(home_.path())) {}
-
-  // Reads events until one of `kind` arrives; false at the end of output.
-  bool wait_for(const std::string& kind) {
-    return wait_until([&](const json& event) { return event["event"] == kind; });
-  }
-  bool wait_until(const std::function<bool(const json&)>& wanted) {
-    while (auto line = process_.read_line()) {
-      events_.push_back(json::parse(*line));
-      if (wanted(events_.back())) return true;
-    }
-    return false;
-  }
-  // Closes the window and reads the rest; the exit status.
-  std::optional<int> close() {
-    if (auto window = find_window(process_.pid())) close_window(*window);
-    while (auto line = process_.read_line()) events_.push_back(json::parse(*line));
-    return process_.wait();
-  }
-  pid_t pid() const { return process_.pid(); }
-  std::vector<json> of(const std::string& kind) const {
-    std::vector<json> found;
-    for (const auto& e : events_) {
-      if (e["event"] == kind) found.push_back(e);
-    }
-    return found;
-  }
-  std::string dump() const {
-    std::string text;
-    for (const auto& e : events_) text += e.dump() + "\n";
-    return text;
-  }
-
- private:
-  TempDir home_;
-  Process process_;
-  std::vector<json> events_;
-};
-
 class ServedSite : public ::testing::Test {
  protected:
   TempDir site;
@@ -224,9 +173,20 @@ class ServedSite : public ::testing::Test {
 };
 
 TEST_F(ServedSite, AForeignFrameIsNeitherLoadedNorOpened) {
-  // Nor is a home-domain frame that the server sends elsewhere.
+  // Nor is a home-domain frame that the server sends elsewhere, nor a
+  // foreign frame or object inside a home-domain frame, sandboxed or not.
   site.write("framed/index.html", "<!doctype html><title>Framed</title><iframe id=f src='/frame-away'></iframe>");
-  for (const char* start : {"https://veltrano.com/app/", "https://veltrano.com/framed/"}) {
+  site.write("outer/index.html", "<!doctype html><title>Outer</title><iframe sandbox src='/inner/'></iframe>"
+                                 "<iframe id=f src='/inner/'></iframe>");
+  site.write("inner/index.html", "<!doctype html><title>Inner</title><iframe src='https://example.org/embed'></iframe>"
+                                 "<object data='https://example.org/embed'></object>");
+  const std::pair<const char*, const char*> rows[] = {
+      // start page, where its frame f ends
+      {"https://veltrano.com/app/", "about:blank"},
+      {"https://veltrano.com/framed/", "about:blank"},
+      {"https://veltrano.com/outer/", "https://veltrano.com/inner/"},
+  };
+  for (const auto& [start, frame] : rows) {
     SCOPED_TRACE(start);
     auto run = drive({.url = start,
                       .script = "location.reload(); return 1;",
@@ -239,7 +199,7 @@ TEST_F(ServedSite, AForeignFrameIsNeitherLoadedNorOpened) {
     EXPECT_EQ(decision_for(run, "https://example.org/embed"), std::nullopt) << "not even asked about";
     auto results = run.of("result");
     ASSERT_EQ(results.size(), 2u) << run.dump();
-    EXPECT_EQ(results[1]["value"], "about:blank") << "the frame never left its blank document";
+    EXPECT_EQ(results[1]["value"], frame);
   }
 }
 
@@ -259,7 +219,7 @@ TEST_F(ServedSite, AServerRedirectToAForeignHostIsRefusedAndOpened) {
 
 TEST_F(ServedSite, AnHttpsPageSentToHttpOnTheHomeDomainEndsOnHttps) {
   TempDir files;
-  LiveDriver run({"--url", "https://veltrano.com/app/", "--serve", site.path().string(), "--script",
+  LiveDrive run({"--url", "https://veltrano.com/app/", "--serve", site.path().string(), "--script",
                   files.write("s.js", "location.href = '/insecure'; return 1;").string(), "--until", "never"});
   ASSERT_TRUE(run.wait_until([](const json& e) {
     return e["event"] == "load" && e["phase"] == "started" && e["url"] != "https://veltrano.com/app/";
@@ -274,7 +234,7 @@ TEST_F(ServedSite, AnHttpsPageSentToHttpOnTheHomeDomainEndsOnHttps) {
 
 TEST_F(ServedSite, AnHttpsAddressThatKeepsSendingTheWindowToHttpIsGivenUp) {
   TempDir files;
-  LiveDriver run({"--url", "https://veltrano.com/start/", "--serve", site.path().string(), "--script",
+  LiveDrive run({"--url", "https://veltrano.com/start/", "--serve", site.path().string(), "--script",
                   files.write("s.js", "location.href = '/loop'; return 1;").string(), "--until", "never"});
   ASSERT_TRUE(run.wait_for("stderr")) << run.dump();
   EXPECT_EQ(run.of("stderr").at(0)["line"],
@@ -289,7 +249,7 @@ TEST(Links, AnAddressThatDoesNotParseIsRefused) {
   // The web view hands on what it is asked to load even when that is no
   // address at all.
   TempDir files;
-  LiveDriver run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", links_page).string(),
+  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", links_page).string(),
                   "--load", "https://exa mple.org/"});
   ASSERT_TRUE(run.wait_until([](const json& e) { return e["event"] == "navigation" && e["url"] != "https://veltrano.com/app"; }))
       << run.dump();
@@ -339,7 +299,7 @@ TEST(Links, FramesOpenNothingWithoutTheUserWhileOneClickOpensOnce) {
   TempDir files;
   // The script only waits: anything it started itself would count as the
   // user's doing.
-  LiveDriver run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", busy_page).string(),
+  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", busy_page).string(),
                   "--script", files.write("s.js", wait_for_refusals).string(), "--until", "open",
                   "--then-script", files.write("t.js", "return location.href;").string()});
   ASSERT_TRUE(run.wait_for("result")) << run.dump();

@@ -51,28 +51,18 @@ await framePrinted;
 document.execCommand('print');
 document.getElementById('f').contentWindow.print.call(window);
 return 'printed';)";
-  TempDir home, files;
+  TempDir files;
   // Kept running after its script by waiting for an event that never comes;
   // closing its window ends it.
-  Process driver({driver_path().string(), "--url", "https://veltrano.com/app", "--page",
-                  files.write("p.html", page).string(), "--script", files.write("s.js", script).string(), "--until",
-                  "never", "--timeout", "60"},
-                 clean_home_environment(home.path()));
-  std::optional<nlohmann::json> result;
-  while (auto line = driver.read_line()) {
-    auto event = nlohmann::json::parse(*line);
-    if (event["event"] == "result") {
-      result = event["value"];
-      break;
-    }
-  }
+  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", page).string(), "--script",
+                 files.write("s.js", script).string(), "--until", "never"});
   // A print window would have held the page inside its print() until closed.
-  ASSERT_EQ(result, nlohmann::json("printed")) << driver.error_output();
-  auto window = find_window(driver.pid());
+  ASSERT_TRUE(run.wait_for("result")) << run.dump();
+  EXPECT_EQ(run.of("result").at(0)["value"], "printed");
+  auto window = find_window(run.pid());
   ASSERT_TRUE(window);
-  EXPECT_EQ(visible_windows(driver.pid()), std::vector<std::string>{*window});
-  close_window(*window);
-  EXPECT_EQ(driver.wait(), 0);
+  EXPECT_EQ(visible_windows(run.pid()), std::vector<std::string>{*window});
+  EXPECT_EQ(run.close(), 0);
 }
 
 TEST(ShellPage, CookiesSurviveARestart) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,28 @@ class RunningDrive {
   std::optional<TempDir> own_home_;
   std::chrono::seconds limit_;
   std::unique_ptr<Process> process_;
+};
+
+// The driver started with `args` (after --timeout 60) on a clean HOME and
+// read as it goes, for tests that act on its window between events. Each
+// wait reads until the event it wants or the end of the output.
+class LiveDrive {
+ public:
+  explicit LiveDrive(const std::vector<std::string>& args);
+
+  bool wait_for(const std::string& kind);
+  bool wait_until(const std::function<bool(const nlohmann::json&)>& wanted);
+  // Closes the window and reads the rest; the exit status.
+  std::optional<int> close();
+
+  pid_t pid() const { return process_.pid(); }
+  std::vector<nlohmann::json> of(const std::string& kind) const;
+  std::string dump() const;
+
+ private:
+  TempDir home_;
+  Process process_;
+  std::vector<nlohmann::json> events_;
 };
 
 // This build installed below `prefix` (cmake --install); the data folder
