@@ -21,12 +21,19 @@
 // - Responders and channels may be used from any thread. The platform hands
 //   a scheme answer, and every script a result or a channel message becomes,
 //   to the main loop.
+// - Crossing between threads costs a wake-up of the thread on the other
+//   side, the dearest step of a call, so each crossing wakes as little as
+//   it can: dispatch wakes a sleeping
+//   worker only when no other is already on its way to the queue (a woken
+//   worker wakes the next while calls are waiting), and answers wait in one
+//   queue that the main loop drains in one go per wake-up.
 //
 // Locks: the key, the grant table, the front-end address and the plug-ins
 // never change once create() returns, so neither dispatch nor the commands
 // lock them. The channel data queue's lock guards its entries, which commands
 // push and the fetch command takes, each on its worker. The worker pool's
-// lock guards its task queue. A responder's "answered" flag and a channel's
+// lock guards its task queue, and the main loop's queue has a lock of its own
+// in the platform. A responder's "answered" flag and a channel's
 // message counter are atomic: the first answer wins, and messages sent from
 // several threads still get distinct indices.
 #include <cstddef>

@@ -46,7 +46,7 @@ void BridgeRuntime::dispatch(BridgeRequest request, std::shared_ptr<platform::We
       .command = std::move(command_name),
       .request = std::move(request),
       .grants = std::move(*granted),
-      .web_view = view,
+      .web_view = std::move(view),
       .channel_data = &channel_data_,
   };
   workers_.post([handler, call = std::move(call), respond = std::move(respond)]() mutable {

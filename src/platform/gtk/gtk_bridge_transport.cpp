@@ -32,19 +32,21 @@ ViewTransport* transport_of(WebKitWebView* view) {
 // --- The "ipc" scheme ---------------------------------------------------------
 
 // A request waiting for its answer. The answer may come from any thread;
-// WebKit is only touched on the main loop, and the last reference is given
-// up there too.
+// WebKit is only touched on the main loop, and the reference is given up
+// there too: by the answer, or, for a request left unanswered, by one more
+// hand-over when the last holder lets go.
 class PendingRequest {
  public:
   explicit PendingRequest(WebKitURISchemeRequest* request)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~PendingRequest() {
-    run_on_main_loop([request = std::move(request_)]() mutable { request.reset(); });
+    if (request_) run_on_main_loop([request = std::move(request_)]() mutable { request.reset(); });
   }
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
 
-  WebKitURISchemeRequest* get() const { return request_.get(); }
+  // Main thread only.
+  GObjectPtr<WebKitURISchemeRequest> take() { return std::move(request_); }
 
  private:
   GObjectPtr<WebKitURISchemeRequest> request_;
@@ -118,7 +120,9 @@ void serve_ipc_request(WebKitURISchemeRequest* request, gpointer) {
   };
   auto pending = std::make_shared<PendingRequest>(request);
   transport->scheme(transport->handle, std::move(neutral), [pending](SchemeResponse answer) {
-    run_on_main_loop([pending, answer = std::move(answer)]() mutable { finish(pending->get(), std::move(answer)); });
+    run_on_main_loop([pending, answer = std::move(answer)]() mutable {
+      if (auto request = pending->take()) finish(request.get(), std::move(answer));
+    });
   });
 }
 

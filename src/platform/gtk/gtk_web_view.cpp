@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/gtk/glib_ptr.h"
+#include "support/worker_pool.h"
 
 namespace veltrano::platform::gtk {
 
@@ -15,15 +16,33 @@ GtkWebView::~GtkWebView() {
   if (view_) g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
 }
 
+namespace {
+
+// Every task handed to the main loop from another thread waits in one queue,
+// drained in one go by one idle callback per batch: a burst of answers costs
+// the main loop one wake-up instead of one source each. Never destroyed:
+// tasks still queued when the program ends are dropped unrun, as a source
+// left on the default context would be, and nothing they own is released
+// after the toolkit has gone.
+support::HandOffQueue& main_loop_queue() {
+  static auto* queue = new support::HandOffQueue([] {
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer) -> gboolean {
+          main_loop_queue().drain();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+  });
+  return *queue;
+}
+
+}  // namespace
+
 void run_on_main_loop(MainLoopTask task) {
-  auto boxed = std::make_unique<MainLoopTask>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<MainLoopTask*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed.release(), delete_user_data<MainLoopTask>);
+  // On the main thread there is nothing to wait for.
+  if (g_main_context_is_owner(g_main_context_default())) return task();
+  main_loop_queue().push(std::move(task));
 }
 
 std::expected<void, std::string> GtkWebView::evaluate_script(std::string source) {

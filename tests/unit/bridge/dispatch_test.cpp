@@ -308,6 +308,48 @@ TEST_F(Runtime, IgnoresPostedMessagesItCannotPlace) {
   EXPECT_EQ(calls.size(), 0u);
 }
 
+TEST_F(Runtime, TenThousandCallsInFlightAreEachAnsweredOnce) {
+  // Both transports at once, every call sent before any answer is awaited:
+  // each callback id must come back exactly once, whichever worker ran it.
+  constexpr std::uint32_t calls_per_transport = 5000;
+  Inbox<std::pair<std::uint32_t, std::string>> scheme_answers;  // callback id, body
+  auto scheme = runtime->scheme_handler();
+  auto message = runtime->message_handler();
+  for (std::uint32_t id = 1; id <= calls_per_transport; ++id) {
+    auto request = post("plugin:notification|is_permission_granted");
+    request.headers[3].value = std::to_string(id);
+    scheme(view, std::move(request),
+           [&scheme_answers, id](platform::SchemeResponse r) { scheme_answers.put({id, std::move(r.body)}); });
+    message(view, {json{{"cmd", "plugin:notification|is_permission_granted"},
+                        {"callback", id},
+                        {"error", 0},
+                        {"payload", json::object()},
+                        {"__SHELL_INVOKE_KEY__", key()}}
+                       .dump(),
+                   "https://veltrano.com/app", true});
+  }
+  scheme_answers.wait(calls_per_transport);
+  view->wait_for(calls_per_transport);
+  runtime->shutdown();  // every call has been answered by now; nothing more may come
+
+  std::vector<int> scheme_seen(calls_per_transport + 1), message_seen(calls_per_transport + 1);
+  for (std::size_t n = 1; n <= scheme_answers.size(); ++n) {
+    const auto [id, body] = scheme_answers.wait(n);
+    ASSERT_EQ(body, "true") << "scheme call " << id;
+    ++scheme_seen.at(id);
+  }
+  for (const std::string& script : view->scripts()) {
+    constexpr std::string_view head = "window.__SHELL_INTERNALS__.runCallback(";
+    ASSERT_TRUE(script.starts_with(head) && script.ends_with(", true)")) << script;
+    ++message_seen.at(std::stoul(script.substr(head.size())));
+  }
+  for (std::uint32_t id = 1; id <= calls_per_transport; ++id) {
+    ASSERT_EQ(scheme_seen[id], 1) << "scheme call " << id;
+    ASSERT_EQ(message_seen[id], 1) << "message call " << id;
+  }
+  EXPECT_TRUE(error_lines.empty());
+}
+
 TEST(SplitPluginCommand, SplitsAtTheFirstBar) {
   struct Case {
     std::string_view command;
