@@ -145,14 +145,16 @@ TEST_F(Notifications, MarkupInTheBodyIsEscapedForAServerThatReadsMarkup) {
   EXPECT_EQ(calls[0]["body"], "&lt;b&gt;A &amp; B&lt;/b&gt;");
 }
 
-TEST_F(Notifications, TheDesktopEntryIsNamedOnlyWhenItIsInstalled) {
+TEST_F(Notifications, AnInstalledDesktopEntryIsNamed) {
   TempDir prefix;
   const auto share = staged_install(prefix.path());
   ASSERT_TRUE(share);
   auto installed = send("new Notification('Hi'); return 1;", {}, {{"XDG_DATA_DIRS", share->string() + ":/usr/share"}});
   ASSERT_EQ(installed.calls.size(), 1u) << installed.run.dump();
   EXPECT_EQ(installed.calls[0]["hints"]["desktop-entry"], "com.veltrano.desktop") << installed.calls[0];
+}
 
+TEST_F(Notifications, WithoutAnInstalledEntryNoneIsNamed) {
   auto bare = send("new Notification('Hi'); return 1;", {}, {{"XDG_DATA_DIRS", "/usr/share"}});
   ASSERT_EQ(bare.calls.size(), 1u) << bare.run.dump();
   EXPECT_FALSE(bare.calls[0]["hints"].contains("desktop-entry")) << bare.calls[0];
