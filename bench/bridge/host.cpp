@@ -366,7 +366,8 @@ int run(const Arguments& args) {
         application = &app;
         return app.create_window({
             .window = window_options(context->config.windows.at(0)),
-            .navigation_hook = [](const platform::NavigationRequest&) { return true; },
+            .navigation_hook =
+                [](const platform::NavigationRequest&) { return platform::NavigationAnswer{.allow = true}; },
             .page_load_hook = {},
             .init_scripts = init_scripts,
             .ipc_scheme = args.scheme ? with_scheme_route(runtime->scheme_handler(), floor) : platform::SchemeHandler{},

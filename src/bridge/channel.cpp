@@ -54,8 +54,9 @@ void Channel::send_json(std::string json_text) {
     return;
   }
   if (state_->view.expired()) return;  // nobody would ever fetch it
-  const std::uint32_t data_id = state_->queue.push(JsonText{std::move(json_text)});
-  state_->evaluate(channel_fetch_script(data_id, state_->callback, index));
+  // Without an id the message is lost, as it is for a view that is gone.
+  const auto data_id = state_->queue.push(JsonText{std::move(json_text)}, state_->view);
+  if (data_id) state_->evaluate(channel_fetch_script(*data_id, state_->callback, index));
 }
 
 void Channel::send_bytes(std::string bytes) {
@@ -67,8 +68,8 @@ void Channel::send_bytes(std::string bytes) {
     return;
   }
   if (state_->view.expired()) return;
-  const std::uint32_t data_id = state_->queue.push(RawBytes{std::move(bytes)});
-  state_->evaluate(channel_fetch_script(data_id, state_->callback, index));
+  const auto data_id = state_->queue.push(RawBytes{std::move(bytes)}, state_->view);
+  if (data_id) state_->evaluate(channel_fetch_script(*data_id, state_->callback, index));
 }
 
 }  // namespace veltrano::bridge

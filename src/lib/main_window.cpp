@@ -1,5 +1,8 @@
 #include "lib/main_window.h"
 
+#include <memory>
+
+#include "lib/build_config.h"
 #include "lib/navigation_policy.h"
 #include "lib/page_scripts.h"
 
@@ -50,11 +53,13 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
   platform::WindowRequest request{
       .window = window_options(context.config.windows.front()),
       // The hooks copy the services: the window may outlive this call.
-      .navigation_hook = [services](const platform::NavigationRequest& navigation) {
-        return on_navigation(navigation, services);
+      .navigation_hook = [services, limits = std::make_shared<NavigationLimits>()](
+                             const platform::NavigationRequest& navigation) {
+        return on_navigation(navigation, services, *limits);
       },
       .page_load_hook = [services](platform::WebView& view,
                                    const platform::PageLoad& load) { on_page_load(view, load, services); },
+      .subframe_sources = subframe_sources(build::home_domain),
       .init_scripts = std::move(extras.init_scripts),
       .ipc_scheme = std::move(extras.ipc_scheme),
       .ipc_message = std::move(extras.ipc_message),

@@ -8,7 +8,6 @@
 #include "opener/permissions.h"
 
 namespace veltrano {
-namespace {
 
 bridge::Plugin opener_plugin(const opener::OpenerEffects& effects) {
   bridge::Plugin plugin{.name = "opener", .commands = {}};
@@ -33,8 +32,6 @@ bridge::Plugin notification_plugin(notifications::NotificationCommands& commands
   }
   return plugin;
 }
-
-}  // namespace
 
 std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const ApplicationContext& context,
                                                                           const ShellServices& services,

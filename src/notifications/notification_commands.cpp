@@ -1,5 +1,7 @@
 #include "notifications/notification_commands.h"
 
+#include "notifications/notification_text.h"
+
 namespace veltrano::notifications {
 
 DesktopNotification desktop_notification(const NotificationData& data, std::string_view identifier,
@@ -7,11 +9,11 @@ DesktopNotification desktop_notification(const NotificationData& data, std::stri
   DesktopNotification out;
   out.identifier = identifier;
   if (data.title) {
-    out.title = data.title;
+    out.title = displayable_title(*data.title);
   } else if (!product_name.empty()) {
     out.title = std::string(product_name);
   }
-  out.body = data.body;
+  if (data.body) out.body = displayable_body(*data.body);
   out.icon = data.icon;
   out.sound = data.sound;
   return out;
@@ -24,7 +26,7 @@ NotificationCommands::NotificationCommands(NotificationDelivery& delivery, std::
 void NotificationCommands::show(const NotificationData& data) {
   DesktopNotification notification = desktop_notification(data, identifier_, product_name_);
   delivery_.set_application_identity(identifier_);  // the answer does not matter here
-  delivery_.show_in_background(std::move(notification));
+  delivery_.show(notification);
 }
 
 CommandResult notify(NotificationCommands& commands, const nlohmann::json& arguments) {

@@ -27,7 +27,8 @@ inline constexpr std::string_view permission_granted = "granted";
 using CommandResult = std::expected<nlohmann::json, std::string>;
 
 // What "notify" hands to delivery for `data`: the title, else the product
-// name, else none; the body, icon and sound as sent; nothing else.
+// name, else none; the body; both made displayable (notification_text.h);
+// the icon and sound as sent; nothing else.
 DesktopNotification desktop_notification(const NotificationData& data, std::string_view identifier,
                                          std::string_view product_name);
 

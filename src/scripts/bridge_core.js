@@ -6,9 +6,12 @@
   var CHANNEL_FETCH_COMMAND = __TEMPLATE_CHANNEL_FETCH_COMMAND__;
   var CHANNEL_ID_HEADER = __TEMPLATE_CHANNEL_ID_HEADER__;
   var randomValues = window.crypto.getRandomValues.bind(window.crypto);
+  var defineProperty = Object.defineProperty;
 
+  // The descriptor inherits nothing: no "get" or "writable" a page gave
+  // every object can slip into it.
   function define(target, name, value) {
-    Object.defineProperty(target, name, { value: value });
+    defineProperty(target, name, { __proto__: null, value: value });
   }
 
   function deepFreeze(object) {

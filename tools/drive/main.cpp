@@ -29,6 +29,7 @@ namespace {
 constexpr const char* usage =
     "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
     "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
+    "                      [--load ADDRESS]\n"
     "\n"
     "  --url URL           the home-domain address the page believes it was loaded from\n"
     "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
@@ -42,12 +43,14 @@ constexpr const char* usage =
     "  --then-script FILE  run this script once the --until events were seen, print its value, end\n"
     "  --timeout SECONDS   end after this long (default: 30 with --script, otherwise never)\n"
     "  --opener-fails MSG  the system opener reports MSG as its error instead of succeeding\n"
+    "  --load ADDRESS      after the first finished load, have the web view load ADDRESS exactly as given, even\n"
+    "                      text that is no address, to see what the shell decides about it\n"
     "\n"
     "Events: load, navigation, open, notification, stderr, result, error, exit (always last).\n";
 
 struct Arguments {
   std::string url;
-  std::optional<std::string> page, serve, script, then_script, opener_error;
+  std::optional<std::string> page, serve, script, then_script, opener_error, load;
   std::optional<unsigned> timeout;
   unsigned after_load = 1;
   std::set<std::string> until;
@@ -87,6 +90,8 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       } catch (...) {
         return std::nullopt;
       }
+    } else if (flag == "--load") {
+      a.load = value;
     } else if (flag == "--opener-fails") {
       a.opener_error = value;
     } else if (flag == "--timeout") {
@@ -177,6 +182,10 @@ struct Driver {
   }
 
   void page_finished() {
+    if (args.load && view) {
+      webkit_web_view_load_uri(view, args.load->c_str());
+      args.load.reset();
+    }
     if (script_started || !args.script || ++finished_loads < args.after_load || !view) return;
     script_started = true;
     const bool last = args.until.empty() && !args.then_script;
@@ -262,6 +271,7 @@ int drive(int argc, char** argv) {
   };
   ProcessSeam process = default_process_seam();
   process.write_error_line = services.write_error_line;
+  options.write_error_line = services.write_error_line;
   process.exit_now = [&](int status) {
     log.write({{"event", "exit"}, {"status", status}});
     std::fflush(nullptr);

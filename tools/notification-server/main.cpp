@@ -8,6 +8,7 @@
 //    "expire_timeout":..., "id":<id it answers with>}
 //   {"method":"CloseNotification","id":...}
 //   {"method":"GetCapabilities"}  {"method":"GetServerInformation"}
+//   {"signal":"ActivationToken","id":...,"token":...}
 //   {"signal":"ActionInvoked","id":...,"action":"default"}
 //   {"signal":"NotificationClosed","id":...,"reason":...}
 //
@@ -15,7 +16,9 @@
 //   --reply-delay-ms=N  answer N milliseconds late
 //   --never-reply       never answer
 //   --body-markup       list "body-markup" among the capabilities
-//   --activate          after answering, report the default action invoked
+//   --activate          after answering, report a click: the activation token
+//                       "notification-server-token-<id>", then the default
+//                       action invoked, as desktops that hand out tokens do
 //   --dismiss           after answering, report it closed by the user
 // and one changes what it prints:
 //   --received-times    add "received_ms" to each Notify line: the wall clock
@@ -91,6 +94,10 @@ constexpr const char* introspection = R"(
       <arg type="u" name="id"/>
       <arg type="s" name="action_key"/>
     </signal>
+    <signal name="ActivationToken">
+      <arg type="u" name="id"/>
+      <arg type="s" name="activation_token"/>
+    </signal>
   </interface>
 </node>)";
 
@@ -147,6 +154,9 @@ void answer_notify(Server& server, GObjectPtr<GDBusMethodInvocation> invocation,
   g_dbus_method_invocation_return_value(invocation.release(), g_variant_new("(u)", id));
   g_dbus_connection_flush_sync(server.connection.get(), nullptr, nullptr);
   if (server.options.activate) {
+    const std::string token = "notification-server-token-" + std::to_string(id);
+    emit(server, "ActivationToken", g_variant_new("(us)", id, token.c_str()),
+         {{"signal", "ActivationToken"}, {"id", id}, {"token", token}});
     emit(server, "ActionInvoked", g_variant_new("(us)", id, "default"),
          {{"signal", "ActionInvoked"}, {"id", id}, {"action", "default"}});
   }

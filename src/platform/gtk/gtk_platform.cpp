@@ -10,6 +10,7 @@
 #include "support/file_lock.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/session_bus.h"
 
 namespace veltrano::platform::gtk {
 
@@ -175,6 +176,7 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   g_set_application_name(s.request.application_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
   gtk_window_set_default_icon_name(s.request.identifier.c_str());
+  const SessionBusWatch session_bus(s.options.write_error_line);  // the run outlives the bus
   const bool unique = s.options.single_instance && g_application_id_is_valid(s.request.identifier.c_str());
   s.app.reset(gtk_application_new(unique ? s.request.identifier.c_str() : nullptr,
                                   unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));

@@ -29,6 +29,13 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
   return TRUE;
 }
 
+// Every print request of the page ends here, whichever frame or route made
+// it (a frame's print(), execCommand('print'), another frame's print called
+// on this window): WebKit's own handler would open a modal print window,
+// and while that stays open, closing the main window does not end the
+// application. Handled, and nothing is shown.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
 // Camera and microphone are the user's to grant: ask with a standard
 // dialog. Every other permission request keeps WebKit's default (denied).
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer toplevel) {
@@ -82,6 +89,7 @@ std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWin
   std::vector<SignalConnection> connections;
   connections.emplace_back(view, "create", G_CALLBACK(on_create), nullptr);
   connections.emplace_back(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  connections.emplace_back(view, "print", G_CALLBACK(on_print), nullptr);
   connections.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), toplevel);
   connections.emplace_back(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
   connections.emplace_back(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 // Behaviours every web view of the shell has, whatever page it shows: no new
-// windows, no script dialogs, camera and microphone only after asking the
+// windows, no script dialogs, no printing, camera and microphone only after asking the
 // user, drags over the view kept from the page.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

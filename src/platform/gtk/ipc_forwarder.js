@@ -1,25 +1,42 @@
 // Runs in the shell's own script world of the top frame, where page scripts
-// cannot reach it. The page's window.ipc posts each bridge message to its
-// own window as { __VELTRANO_IPC__: text }; this passes such messages on to
-// the native "ipc" handler together with what the native side needs to tell
-// the top document's own messages from those of frames inside it: whether
-// the top window itself sent it, the sender's origin, and the top
-// document's address.
+// cannot reach it, and passes each bridge message of the page's window.ipc
+// (src/scripts/ipc_entry.js) on to the native "ipc" handler. The entry
+// reaches this script only through a detached element made here and handed
+// to it at document start, before any page script runs, so what arrives on
+// the element comes from the top document's own scripts: frames run neither
+// script, and no page script can find the element. The native side is told
+// so, with the top document's address.
 //
-// They go as one string, a line for each of the three and then the message
-// as it came: a string crosses to the native side far more cheaply than an
-// object, which is rebuilt there and read member by member. Neither an
-// origin nor an address can hold a line break, so the message after them
-// needs no escaping.
+// All of it goes as one string: a line saying the top window sent it, a
+// line for its origin, one for its address, then the message as it came. A
+// string crosses to the native side far more cheaply than an object, which
+// is rebuilt there and read member by member. Neither an origin nor an
+// address can hold a line break, so the message after them needs no
+// escaping.
 (function () {
   'use strict';
+  var PORT_EVENT = 'veltrano-ipc-port';
+  var ASK_EVENT = 'veltrano-ipc-ask';
+  var TAKEN_EVENT = 'veltrano-ipc-taken';
+  var MESSAGE_EVENT = 'veltrano-ipc-message';
+
   var handler = window.webkit.messageHandlers.ipc;
-  window.addEventListener('message', function (event) {
-    var data = event.data;
-    if (typeof data !== 'object' || data === null) return;
-    var message = data.__VELTRANO_IPC__;
+  var port = document.createElement('veltrano-ipc');
+
+  port.addEventListener(MESSAGE_EVENT, function (event) {
+    var message = event.detail;
     if (typeof message !== 'string') return;
-    var fromTop = event.source === window ? '1' : '0';
-    handler.postMessage(fromTop + '\n' + event.origin + '\n' + window.location.href + '\n' + message);
+    handler.postMessage('1\n' + window.location.origin + '\n' + window.location.href + '\n' + message);
   });
+
+  // The entry may have run first and asked already, or run later and ask
+  // then: announce now, and once more when asked, until the entry has it.
+  function announce() {
+    window.dispatchEvent(new MouseEvent(PORT_EVENT, { relatedTarget: port }));
+  }
+  port.addEventListener(TAKEN_EVENT, function () {
+    window.removeEventListener(ASK_EVENT, announce);
+  }, { once: true });
+  window.addEventListener(ASK_EVENT, announce);
+  announce();
 })();

@@ -36,6 +36,35 @@ TEST(ShellPage, NewWindowsNeverOpen) {
   EXPECT_EQ(run.result(), nlohmann::json::array({true, true})) << run.dump();
 }
 
+TEST(ShellPage, NoPrintRouteOpensAWindowAndTheWindowStillCloses) {
+  // A frame printing as it loads, the editing command, and another frame's
+  // own print called on this window (which passes by the page's print).
+  const std::string page = R"(<!doctype html><title>Print</title><body>
+<script>
+window.framePrinted = new Promise((resolve) => addEventListener('message', (e) => {
+  if (e.data === 'frame printed') resolve();
+}));
+</script>
+<iframe id="f" srcdoc="<script>print(); parent.postMessage('frame printed', '*');</script>"></iframe></body>)";
+  const std::string script = R"(
+await framePrinted;
+document.execCommand('print');
+document.getElementById('f').contentWindow.print.call(window);
+return 'printed';)";
+  TempDir files;
+  // Kept running after its script by waiting for an event that never comes;
+  // closing its window ends it.
+  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", page).string(), "--script",
+                 files.write("s.js", script).string(), "--until", "never"});
+  // A print window would have held the page inside its print() until closed.
+  ASSERT_TRUE(run.wait_for("result")) << run.dump();
+  EXPECT_EQ(run.of("result").at(0)["value"], "printed");
+  auto window = find_window(run.pid());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(visible_windows(run.pid()), std::vector<std::string>{*window});
+  EXPECT_EQ(run.close(), 0);
+}
+
 TEST(ShellPage, CookiesSurviveARestart) {
   TempDir home;
   auto first = drive({.page = blank_page,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <regex>
 
 #include "bridge/bridge_message.h"
 #include "bridge/bridge_runtime.h"
@@ -238,12 +239,19 @@ TEST_F(Runtime, ChannelDataTravelsThroughTheFetchCommand) {
   // be just after it has answered.
   const auto scripts = view->wait_for(2);
   ASSERT_EQ(scripts.size(), 2u);
-  EXPECT_EQ(scripts[0], channel_fetch_script(0, 77, 0));
+  std::smatch data_id;
+  ASSERT_TRUE(std::regex_search(scripts[0], data_id, std::regex(R"(\((\d+), )"))) << scripts[0];
+  EXPECT_EQ(scripts[0], channel_fetch_script(static_cast<std::uint32_t>(std::stoul(data_id[1])), 77, 0));
   EXPECT_EQ(scripts[1], "window.__SHELL_INTERNALS__.runCallback(77, { end: true, index: 1 })");
 
-  // The page's fetch, from any origin, needs no grant; the data goes once.
+  // The page's fetch, from any origin, needs no grant; the data goes once,
+  // and only to the web view the channel sent to.
   auto fetch = post("plugin:__SHELL_CHANNEL__|fetch", "https://elsewhere.example", "");
-  fetch.headers.push_back({"Shell-Channel-Id", "0"});
+  fetch.headers.push_back({"Shell-Channel-Id", data_id[1]});
+  auto other = std::make_shared<RecordingWebView>();
+  Inbox<platform::SchemeResponse> answers;
+  runtime->scheme_handler()(other, fetch, [&](platform::SchemeResponse r) { answers.put(r); });
+  EXPECT_EQ(answers.wait().body, R"("data not found")");
   auto answer = send(fetch);
   EXPECT_EQ(header(answer, "Shell-Response"), "ok");
   EXPECT_EQ(answer.body, "[" + std::string(9000, '7') + "]");

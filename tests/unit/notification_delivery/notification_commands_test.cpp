@@ -24,8 +24,7 @@ const NotificationCommand* command_named(std::string_view name) {
 }
 
 // Runs one command against a fresh delivery and returns its answer (none
-// when the table has no such command) with everything the centre received
-// once every delivery thread has ended.
+// when the table has no such command) with everything the centre received.
 struct Outcome {
   std::optional<CommandResult> answer;
   std::vector<PostedNotification> posted;
@@ -38,7 +37,7 @@ Outcome run(std::string_view command, const json& arguments, std::string product
     NotificationDelivery delivery(centre, installed);
     NotificationCommands commands(delivery, "com.veltrano.desktop", std::move(product_name));
     if (const NotificationCommand* found = command_named(command)) outcome.answer = found->run(commands, arguments);
-  }  // joins the delivery threads
+  }
   outcome.posted = centre.posted();
   return outcome;
 }
@@ -72,6 +71,8 @@ TEST(NotificationCommands, NotifyAnswersNullAndShowsTheNotification) {
       {R"({"title": "Hi", "body": "there", "icon": "x.png", "tag": "t"})", "Hi", "there", {}},
       {R"({"title": "", "sound": "NSUserNotificationDefaultSoundName"})", "", "", {NotificationSound::Kind::system_default, ""}},
       {R"({"silent": true, "schedule": {"at": {"date": "2030-01-01T00:00:00.000Z"}}})", "Veltrano", "", {}},
+      // What the desktop shows is made displayable (notification_text_test).
+      {R"({"title": "\u202eHi\n", "body": "a\u0007b\nc"})", "Hi", "ab\nc", {}},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run("notify", json{{"options", json::parse(c.options)}});
