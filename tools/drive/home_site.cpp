@@ -95,6 +95,34 @@ std::expected<RedirectTable, std::string> parse_redirects(std::string_view text)
   return table;
 }
 
+std::expected<PathHeaders, std::string> parse_path_headers(std::string_view text) {
+  PathHeaders table;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const auto fields = split_blanks(line);
+    if (fields.empty() || fields.front().starts_with('#')) continue;
+    const auto error = [&](std::string_view what) {
+      return std::unexpected("_headers line " + std::to_string(number) + ": " + std::string(what));
+    };
+    const std::string_view path = fields[0];
+    if (!path.starts_with('/')) return error("the path must start with \"/\"");
+    std::string_view field = line.substr(line.find(path) + path.size());
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+    const auto colon = field.find(':');
+    if (colon == std::string_view::npos || colon == 0) return error("expected \"PATH NAME: VALUE\"");
+    std::string_view value = field.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    table[url::percent_decode(path.substr(0, path.find('?')))].emplace_back(std::string(field.substr(0, colon)),
+                                                                            std::string(value));
+  }
+  return table;
+}
+
 bool is_home_host(std::string_view host, std::string_view home_domain) {
   if (host == home_domain) return true;
   return host.size() > home_domain.size() + 1 && host.ends_with(home_domain) &&
@@ -168,6 +196,31 @@ std::expected<Site, std::string> Site::open(const std::string& root, std::string
     if (!table) return std::unexpected(table.error());
     site.redirects_ = std::move(*table);
   }
+  const auto read_control = [&](const char* name) -> std::optional<std::string> {
+    const fs::path file = canonical_root / name;
+    if (!fs::exists(file, error)) return std::string();
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) return std::nullopt;
+    return text.str();
+  };
+  const auto headers_text = read_control("_headers");
+  if (!headers_text) return std::unexpected("cannot read " + (canonical_root / "_headers").string());
+  auto headers = parse_path_headers(*headers_text);
+  if (!headers) return std::unexpected(headers.error());
+  site.path_headers_ = std::move(*headers);
+  const auto break_off_text = read_control("_break_off");
+  if (!break_off_text) return std::unexpected("cannot read " + (canonical_root / "_break_off").string());
+  std::string_view rest = *break_off_text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    for (auto path : split_blanks(rest.substr(0, end))) {
+      if (path.ends_with('\r')) path.remove_suffix(1);
+      if (!path.empty() && !path.starts_with('#')) site.break_off_.insert(url::percent_decode(path));
+    }
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  }
   return site;
 }
 
@@ -195,6 +248,10 @@ Reply Site::answer(std::string_view method, std::string_view host, std::string_v
   Reply reply;
   reply.headers.emplace_back("Content-Type", std::string(content_type_for(*file)));
   reply.headers.insert(reply.headers.end(), file_headers_.begin(), file_headers_.end());
+  if (const auto extra = path_headers_.find(decoded); extra != path_headers_.end()) {
+    reply.headers.insert(reply.headers.end(), extra->second.begin(), extra->second.end());
+  }
+  if (break_off_.contains(decoded)) reply.break_off_after = size / 2;
   reply.file = *file;
   reply.file_size = size;
   return reply;

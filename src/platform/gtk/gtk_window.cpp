@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/gtk/gtk_bridge_transport.h"
+#include "platform/gtk/gtk_downloads.h"
 #include "platform/gtk/gtk_view_behaviour.h"
 
 namespace veltrano::platform::gtk {
@@ -67,7 +68,7 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
     WebKitUserScript* user_script = webkit_user_script_new(
         script.source.c_str(),
         script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, shell_page_patterns());
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
@@ -82,6 +83,8 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
   install_view_behaviour(view_, window_);
   install_bridge_transport(*this, context);
+  install_downloads(view_, context, request_.downloads);
+  recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(destroyed), this);
@@ -91,6 +94,7 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
 }
 
 GtkWindowHost::~GtkWindowHost() {
+  recovery_.reset();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -119,7 +123,11 @@ gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       bool allowed = true;
-      if (self->request_.navigation_hook) {
+      // The shell's own page is only ever shown by the shell, which asks for
+      // no decision: nothing navigates there.
+      if (uri && is_shell_page(uri)) {
+        allowed = false;
+      } else if (self->request_.navigation_hook) {
         allowed = self->request_.navigation_hook(NavigationRequest{
             .address = uri ? uri : "",
             .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
@@ -145,6 +153,8 @@ void GtkWindowHost::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
   if (event == WEBKIT_LOAD_COMMITTED) {
     phase = PageLoadPhase::started;
   } else if (event == WEBKIT_LOAD_FINISHED) {
+    // A load that failed ends too, without a page.
+    if (self->recovery_ && self->recovery_->load_failed()) return;
     phase = PageLoadPhase::finished;
   } else {
     return;
@@ -153,7 +163,10 @@ void GtkWindowHost::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
   if (!uri) return;
   auto parsed = url::parse(uri);
   if (!parsed) return;
-  if (self->request_.page_load_hook) self->request_.page_load_hook(*self->handle_, PageLoad{*parsed, phase});
+  // The shell's own page is none of the page's business: no hook sees it.
+  if (self->request_.page_load_hook && !is_shell_page(uri)) {
+    self->request_.page_load_hook(*self->handle_, PageLoad{*parsed, phase});
+  }
   if (self->options_.on_page_load) self->options_.on_page_load(uri, phase);
 }
 

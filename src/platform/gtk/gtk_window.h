@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/shell.h"
@@ -42,6 +43,7 @@ class GtkWindowHost {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<GtkWebView> handle_;
+  std::unique_ptr<PageRecoveryAdapter> recovery_;
 };
 
 }  // namespace veltrano::platform::gtk
