@@ -41,6 +41,7 @@ constexpr const char* usage =
     "  --script FILE       body of an async function run after the first finished load; its value is\n"
     "                      printed and the driver ends\n"
     "  --after-load N      run --script after the Nth finished load instead of the first\n"
+    "  --count-loads-of P  count only finished loads of addresses that start with P for --after-load\n"
     "  --until EVENT       after the script, keep running until an event of this kind has been\n"
     "                      printed (repeatable: each kind once)\n"
     "  --then-script FILE  run this script once the --until events were seen, print its value, end\n"
@@ -57,7 +58,7 @@ constexpr const char* usage =
 
 struct Arguments {
   std::string url;
-  std::optional<std::string> page, serve, script, then_script, opener_error;
+  std::optional<std::string> page, serve, script, then_script, opener_error, counted_loads;
   std::optional<unsigned> timeout;
   unsigned after_load = 1;
   std::set<std::string> until;
@@ -125,6 +126,8 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       }
     } else if (flag == "--opener-fails") {
       a.opener_error = value;
+    } else if (flag == "--count-loads-of") {
+      a.counted_loads = value;
     } else if (flag == "--retry-pauses") {
       a.retry_pauses = parse_pauses(value);
       if (!a.retry_pauses) return std::nullopt;
@@ -182,21 +185,35 @@ struct Driver {
     return true;
   }
 
-  static void evaluate(WebKitWebView* view, const std::string& body, Driver* self, bool last) {
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-        last ? [](GObject* source, GAsyncResult* result, gpointer d) {
+  // What follows a script's result: the end of the run, the wait for the
+  // --until events (then the then-script), or nothing (--control ends it).
+  enum class Then { quit, wait_for_until, stay };
+
+  static void evaluate(WebKitWebView* view, const std::string& body, Driver* self, Then then) {
+    GAsyncReadyCallback done = nullptr;
+    switch (then) {
+      case Then::quit:
+        done = [](GObject* source, GAsyncResult* result, gpointer d) {
+          static_cast<Driver*>(d)->print_result(WEBKIT_WEB_VIEW(source), result);
+          g_application_quit(g_application_get_default());
+        };
+        break;
+      case Then::wait_for_until:
+        done = [](GObject* source, GAsyncResult* result, gpointer d) {
           auto* driver = static_cast<Driver*>(d);
           driver->print_result(WEBKIT_WEB_VIEW(source), result);
-          g_application_quit(g_application_get_default());
-        }
-             : [](GObject* source, GAsyncResult* result, gpointer d) {
-                 auto* driver = static_cast<Driver*>(d);
-                 driver->print_result(WEBKIT_WEB_VIEW(source), result);
-                 driver->waiting = true;
-                 driver->maybe_continue();
-               },
-        self);
+          driver->waiting = true;
+          driver->maybe_continue();
+        };
+        break;
+      case Then::stay:
+        done = [](GObject* source, GAsyncResult* result, gpointer d) {
+          static_cast<Driver*>(d)->print_result(WEBKIT_WEB_VIEW(source), result);
+        };
+        break;
+    }
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, done, self);
   }
 
   void print_result(WebKitWebView* source, GAsyncResult* result) {
@@ -218,16 +235,17 @@ struct Driver {
     g_object_unref(value);
   }
 
-  void page_finished() {
+  void page_finished(const std::string& uri) {
+    if (args.counted_loads && !uri.starts_with(*args.counted_loads)) return;
     if (script_started || !args.script || ++finished_loads < args.after_load || !view) return;
     script_started = true;
-    const bool last = args.until.empty() && !args.then_script && !args.control;
-    evaluate(view, script_body, this, last);
+    const bool more = !args.until.empty() || args.then_script;
+    evaluate(view, script_body, this, more ? Then::wait_for_until : args.control ? Then::stay : Then::quit);
   }
 
   void run_then_script() {
     if (!then_script_body.empty() && view) {
-      evaluate(view, then_script_body, this, !args.control);
+      evaluate(view, then_script_body, this, args.control ? Then::stay : Then::quit);
     } else if (!args.control) {
       g_application_quit(g_application_get_default());
     }
@@ -355,7 +373,7 @@ int drive(int argc, char** argv) {
     log.write({{"event", "load"},
                {"phase", phase == platform::PageLoadPhase::started ? "started" : "finished"},
                {"url", uri}});
-    if (phase == platform::PageLoadPhase::finished) driver.page_finished();
+    if (phase == platform::PageLoadPhase::finished) driver.page_finished(uri);
   };
 
   ShellServices services{

@@ -160,7 +160,16 @@ void PageRecoveryAdapter::on_load_changed(WebKitWebView* view, WebKitLoadEvent e
       // A page took the shell's page's place: nothing left to retry.
       self->shown_.reset();
       self->retrying_ = false;
+      self->page_loading_ = false;
       self->retry_timer_.stop();
+    }
+  } else if (event == WEBKIT_LOAD_FINISHED && self->page_loading_ && !self->failed_) {
+    // The pause runs from when the page is on screen, so a short one never
+    // replaces the page before it was shown. (The "finished" of the load
+    // that failed comes first, while failed_ is still set.)
+    self->page_loading_ = false;
+    if (self->shown_ && self->shown_->retry_after) {
+      self->retry_timer_.start(*self->shown_->retry_after, [self] { self->retry(); });
     }
   }
 }
@@ -178,8 +187,8 @@ void PageRecoveryAdapter::apply(FailureAnswer answer) {
     retry_timer_.stop();
     // The alternate HTML asks no navigation decision and is not added to
     // the history; its address is the shell's own, blocked for the scripts.
+    page_loading_ = true;
     webkit_web_view_load_alternate_html(view_, shown_->html.c_str(), shell_page_address, shell_page_address);
-    if (shown_->retry_after) retry_timer_.start(*shown_->retry_after, [this] { retry(); });
   } else if (answer.load) {
     retry_timer_.stop();
     webkit_web_view_load_uri(view_, answer.load->c_str());
@@ -190,6 +199,7 @@ void PageRecoveryAdapter::retry() {
   if (!shown_ || !view_) return;
   retry_timer_.stop();
   retrying_ = true;
+  page_loading_ = false;
   webkit_web_view_load_uri(view_, shown_->retry_address.c_str());
 }
 

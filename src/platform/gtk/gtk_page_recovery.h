@@ -71,6 +71,8 @@ class PageRecoveryAdapter {
   std::optional<ShellPage> shown_;  // the shell's page on screen, until a page commits
   bool failed_ = false;
   bool retrying_ = false;  // a retry's load is under way
+  // The shell's page is loading; its pause starts once it is on screen.
+  bool page_loading_ = false;
   Timeout retry_timer_;
   std::unique_ptr<SignalConnection> connections_[5];
 };

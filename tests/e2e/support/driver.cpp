@@ -34,11 +34,9 @@ std::string DriveResult::dump() const {
   return text;
 }
 
-DriveResult drive(const DriveRequest& request) {
-  TempDir files;
-  std::optional<TempDir> own_home;
-  std::filesystem::path home = request.home ? *request.home : own_home.emplace().path();
+namespace {
 
+std::vector<std::string> arguments(const DriveRequest& request, const TempDir& files) {
   std::vector<std::string> argv{driver_path().string(), "--url", request.url, "--timeout",
                                 std::to_string(request.timeout_seconds)};
   if (request.page) argv.insert(argv.end(), {"--page", files.write("page.html", *request.page).string()});
@@ -48,26 +46,112 @@ DriveResult drive(const DriveRequest& request) {
   if (request.after_load != 1) argv.insert(argv.end(), {"--after-load", std::to_string(request.after_load)});
   if (request.serve) argv.insert(argv.end(), {"--serve", request.serve->string()});
   argv.insert(argv.end(), request.extra_args.begin(), request.extra_args.end());
+  return argv;
+}
 
-  Process driver(argv, clean_home_environment(home));
-  DriveResult result;
-  const auto limit = std::chrono::seconds(request.timeout_seconds + 15);
-  while (auto line = driver.read_line(limit)) {
-    auto event = nlohmann::json::parse(*line, nullptr, false);
-    if (event.is_discarded()) {
-      ADD_FAILURE() << "not a JSON line: " << *line;
-      continue;
-    }
-    result.events.push_back(event);
+std::map<std::string, std::string> environment(const DriveRequest& request, const std::filesystem::path& home) {
+  auto env = clean_home_environment(home);
+  for (const auto& [name, value] : request.env) env[name] = value;
+  return env;
+}
+
+// Reads one event line into `result`; false at the end or the deadline.
+bool read_event(Process& driver, DriveResult& result, std::chrono::milliseconds timeout) {
+  auto line = driver.read_line(timeout);
+  if (!line) return false;
+  auto event = nlohmann::json::parse(*line, nullptr, false);
+  if (event.is_discarded()) {
+    ADD_FAILURE() << "not a JSON line: " << *line;
+    return true;
   }
-  result.status = driver.wait(limit).value_or(-1);
-  result.error_output = driver.error_output();
-  auto exits = result.of("exit");
-  EXPECT_FALSE(exits.empty()) << "the driver printed no exit event:\n" << result.dump();
+  result.events.push_back(std::move(event));
+  return true;
+}
+
+void check_ending(const DriveResult& result) {
+  EXPECT_FALSE(result.of("exit").empty()) << "the driver printed no exit event:\n" << result.dump();
   if (!result.events.empty()) {
     EXPECT_EQ(result.events.back().value("event", ""), "exit") << result.dump();
   }
+}
+
+}  // namespace
+
+DriveResult drive(const DriveRequest& request) {
+  TempDir files;
+  std::optional<TempDir> own_home;
+  std::filesystem::path home = request.home ? *request.home : own_home.emplace().path();
+
+  Process driver(arguments(request, files), environment(request, home));
+  DriveResult result;
+  const auto limit = std::chrono::seconds(request.timeout_seconds + 15);
+  while (read_event(driver, result, limit)) {
+  }
+  result.status = driver.wait(limit).value_or(-1);
+  result.error_output = driver.error_output();
+  check_ending(result);
   return result;
+}
+
+struct DriveSession::Files {
+  TempDir scripts;
+  std::optional<TempDir> own_home;
+};
+
+DriveSession::DriveSession(const DriveRequest& request)
+    : files_(std::make_unique<Files>()), limit_(request.timeout_seconds + 15) {
+  const std::filesystem::path home = request.home ? *request.home : files_->own_home.emplace().path();
+  auto argv = arguments(request, files_->scripts);
+  argv.push_back("--control");
+  process_ = std::make_unique<Process>(std::move(argv), environment(request, home), true);
+}
+
+DriveSession::~DriveSession() = default;
+
+pid_t DriveSession::pid() const { return process_->pid(); }
+
+nlohmann::json DriveSession::wait_for(const std::function<bool(const nlohmann::json&)>& match,
+                                      std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !read_event(*process_, result_, left)) return nullptr;
+    if (match(result_.events.back())) return result_.events.back();
+  }
+}
+
+bool DriveSession::wait_until(const std::function<bool(const DriveResult&)>& holds, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!holds(result_)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !read_event(*process_, result_, left)) return false;
+  }
+  return true;
+}
+
+void DriveSession::send(const std::string& command) { process_->write(command + "\n"); }
+
+DriveResult DriveSession::finish() {
+  send("quit");
+  while (read_event(*process_, result_, limit_)) {
+  }
+  result_.status = process_->wait(limit_).value_or(-1);
+  result_.error_output = process_->error_output();
+  check_ending(result_);
+  return result_;
+}
+
+std::function<bool(const nlohmann::json&)> is_event(const std::string& kind) {
+  return [kind](const nlohmann::json& e) { return e.value("event", "") == kind; };
+}
+
+std::function<bool(const nlohmann::json&)> finished_load(const std::string& prefix) {
+  return [prefix](const nlohmann::json& e) {
+    return e.value("event", "") == "load" && e.value("phase", "") == "finished" &&
+           e.value("url", "").starts_with(prefix);
+  };
 }
 
 }  // namespace veltrano::e2e
