@@ -52,7 +52,8 @@ constexpr const char* usage =
     "  --retry-pauses MS   the pauses in milliseconds between retries of an unreachable page\n"
     "  --control           read commands from standard input, one a line, and end only on \"quit\"\n"
     "                      (or the timeout): \"serve up\", \"serve down\", \"network-changed\" (the\n"
-    "                      system's network monitor reports the network back), \"quit\"\n"
+    "                      system's network monitor reports the network back), \"script FILE\" (run it\n"
+    "                      as --script runs, print its value), \"quit\"\n"
     "\n"
     "Events: load, navigation, open, notification, reveal, control, stderr, result, error, exit (always last).\n";
 
@@ -282,6 +283,15 @@ struct Driver {
     } else if (line == "network-changed") {
       // Exactly what the system's monitor emits when a network comes up.
       g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
+    } else if (line.starts_with("script ")) {
+      auto body = read_file(line.substr(7));
+      if (!body || !view) {
+        write({{"event", "error"}, {"message", "cannot run " + line.substr(7)}});
+        return;
+      }
+      write(event);
+      evaluate(view, *body, this, Then::stay);
+      return;
     } else if (line == "quit") {
       write(event);
       g_application_quit(g_application_get_default());
