@@ -10,6 +10,19 @@ std::filesystem::path build_path(const std::string& relative) {
 std::filesystem::path driver_path() { return build_path("tools/drive/veltrano-drive"); }
 std::filesystem::path shell_path() { return build_path("src/app/veltrano_desktop"); }
 
+std::string unexpected_errors(const std::string& error_output) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < error_output.size()) {
+    const auto end = error_output.find('\n', start);
+    const std::size_t next = end == std::string::npos ? error_output.size() : end + 1;
+    const std::string line = error_output.substr(start, next - start);
+    if (!line.starts_with("veltrano: cannot reach ")) kept += line;
+    start = next;
+  }
+  return kept;
+}
+
 std::vector<nlohmann::json> DriveResult::of(const std::string& kind) const {
   std::vector<nlohmann::json> found;
   for (const auto& e : events) {

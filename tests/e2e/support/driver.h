@@ -19,6 +19,11 @@ std::filesystem::path build_path(const std::string& relative);  // below the bui
 std::filesystem::path driver_path();
 std::filesystem::path shell_path();
 
+// Standard error of the real shell without its reports of a start page it
+// cannot reach ("veltrano: cannot reach ..."): these machines have no
+// network, so the real start address always fails.
+std::string unexpected_errors(const std::string& error_output);
+
 struct DriveRequest {
   std::string url = "https://veltrano.com/app";
   std::optional<std::string> page;    // HTML shown at url
