@@ -51,6 +51,7 @@ class Downloads : public ::testing::Test {
     site.write("app/index.html", "<!doctype html><title>Files</title><p>files</p>");
     site.write("files/report.csv", "a,b\n1,2\n");
     site.write("files/export", "exported\n");
+    site.write("files/archive.zip", "PK\x03\x04");
     site.write("files/big.bin", std::string(200000, 'x'));
     site.write("_headers",
                "/files/export Content-Disposition: attachment; filename=\"data.txt\"\n"
@@ -99,13 +100,15 @@ class Downloads : public ::testing::Test {
   }
 };
 
-TEST_F(Downloads, ADownloadLinkAndAnAttachmentLandInTheDownloadsFolder) {
+TEST_F(Downloads, ADownloadLinkAnAttachmentAndWhatThePageCannotShowLandInTheDownloadsFolder) {
   auto run = download(json::array({json::array({"/files/report.csv", "report.csv"}),
-                                   json::array({"/files/export", nullptr})}));
-  EXPECT_EQ(names(folder), (std::set<std::string>{"report.csv", "data.txt"})) << run.dump();
+                                   json::array({"/files/export", nullptr}),
+                                   json::array({"/files/archive.zip", nullptr})}));
+  EXPECT_EQ(names(folder), (std::set<std::string>{"report.csv", "data.txt", "archive.zip"})) << run.dump();
   EXPECT_EQ(read(folder / "report.csv"), "a,b\n1,2\n");
   EXPECT_EQ(read(folder / "data.txt"), "exported\n");
-  EXPECT_EQ(titles(run), (std::vector<std::string>{"Downloaded data.txt", "Downloaded report.csv"}));
+  EXPECT_EQ(titles(run),
+            (std::vector<std::string>{"Downloaded archive.zip", "Downloaded data.txt", "Downloaded report.csv"}));
   EXPECT_TRUE(run.of("stderr").empty()) << run.dump();
 }
 
