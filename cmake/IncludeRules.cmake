@@ -6,7 +6,7 @@ set(VELTRANO_INCLUDE_RULES
   "url: url"
   "urlpattern: urlpattern url"
   "scripts: scripts"
-  "pages: pages scripts"
+  "pages: pages scripts support"
   "platform: platform url support"
   "platform/freedesktop: platform/freedesktop platform url support"
   "platform/testing: platform/testing platform url support"

@@ -2,23 +2,9 @@
 
 #include <vector>
 
-namespace veltrano::pages {
+#include "support/markup.h"
 
-std::string html_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+namespace veltrano::pages {
 
 std::string fill(std::string_view page, std::initializer_list<scripts::Placeholder> placeholders) {
   // The escaped texts must outlive the substitution, which only views them.
@@ -27,7 +13,7 @@ std::string fill(std::string_view page, std::initializer_list<scripts::Placehold
   std::vector<scripts::Placeholder> filled;
   filled.reserve(placeholders.size());
   for (const auto& p : placeholders) {
-    escaped.push_back(html_escape(p.value));
+    escaped.push_back(support::escape_markup(p.value));
     filled.push_back({p.name, escaped.back()});
   }
   return scripts::fill(page, filled);

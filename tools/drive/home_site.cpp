@@ -43,8 +43,31 @@ std::vector<std::string_view> split_blanks(std::string_view line) {
   return fields;
 }
 
-std::string line_error(std::size_t number, std::string_view what) {
-  return "_redirects line " + std::to_string(number) + ": " + std::string(what);
+// One line of a control file that is neither blank nor a comment ("#").
+struct Entry {
+  std::size_t number;     // from 1
+  std::string_view line;  // without its line break
+  std::vector<std::string_view> fields;
+};
+
+std::vector<Entry> entries(std::string_view text) {
+  std::vector<Entry> out;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    auto fields = split_blanks(line);
+    if (fields.empty() || fields.front().starts_with('#')) continue;
+    out.push_back({number, line, std::move(fields)});
+  }
+  return out;
+}
+
+std::unexpected<std::string> line_error(std::string_view file, std::size_t number, std::string_view what) {
+  return std::unexpected(std::string(file) + " line " + std::to_string(number) + ": " + std::string(what));
 }
 
 bool is_within(const fs::path& root, const fs::path& path) {
@@ -64,32 +87,23 @@ std::optional<fs::path> canonical_within(const fs::path& root, const fs::path& p
 
 std::expected<RedirectTable, std::string> parse_redirects(std::string_view text) {
   RedirectTable table;
-  std::size_t number = 0;
-  while (!text.empty()) {
-    ++number;
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-
-    const auto fields = split_blanks(line);
-    if (fields.empty() || fields.front().starts_with('#')) continue;
-    if (fields.size() != 3) return std::unexpected(line_error(number, "expected \"PATH STATUS LOCATION\""));
+  for (const auto& [number, line, fields] : entries(text)) {
+    const auto error = [number](std::string_view what) { return line_error("_redirects", number, what); };
+    if (fields.size() != 3) return error("expected \"PATH STATUS LOCATION\"");
     const std::string_view path = fields[0];
     const std::string_view status_text = fields[1];
-    if (!path.starts_with('/')) return std::unexpected(line_error(number, "the path must start with \"/\""));
+    if (!path.starts_with('/')) return error("the path must start with \"/\"");
 
     int status = 0;
     const auto [status_end, status_error] =
         std::from_chars(status_text.data(), status_text.data() + status_text.size(), status);
     if (status_error != std::errc{} || status_end != status_text.data() + status_text.size() ||
         std::find(redirect_statuses.begin(), redirect_statuses.end(), status) == redirect_statuses.end()) {
-      return std::unexpected(line_error(number, "the status must be 301, 302, 303, 307 or 308, not \"" +
-                                                    std::string(status_text) + "\""));
+      return error("the status must be 301, 302, 303, 307 or 308, not \"" + std::string(status_text) + "\"");
     }
     const std::string key = url::percent_decode(path.substr(0, path.find('?')));
     if (!table.emplace(key, Redirect{status, std::string(fields[2])}).second) {
-      return std::unexpected(line_error(number, "\"" + std::string(path) + "\" is redirected twice"));
+      return error("\"" + std::string(path) + "\" is redirected twice");
     }
   }
   return table;
@@ -97,18 +111,8 @@ std::expected<RedirectTable, std::string> parse_redirects(std::string_view text)
 
 std::expected<PathHeaders, std::string> parse_path_headers(std::string_view text) {
   PathHeaders table;
-  std::size_t number = 0;
-  while (!text.empty()) {
-    ++number;
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const auto fields = split_blanks(line);
-    if (fields.empty() || fields.front().starts_with('#')) continue;
-    const auto error = [&](std::string_view what) {
-      return std::unexpected("_headers line " + std::to_string(number) + ": " + std::string(what));
-    };
+  for (const auto& [number, line, fields] : entries(text)) {
+    const auto error = [number](std::string_view what) { return line_error("_headers", number, what); };
     const std::string_view path = fields[0];
     if (!path.starts_with('/')) return error("the path must start with \"/\"");
     std::string_view field = line.substr(line.find(path) + path.size());
@@ -212,14 +216,8 @@ std::expected<Site, std::string> Site::open(const std::string& root, std::string
   site.path_headers_ = std::move(*headers);
   const auto break_off_text = read_control("_break_off");
   if (!break_off_text) return std::unexpected("cannot read " + (canonical_root / "_break_off").string());
-  std::string_view rest = *break_off_text;
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    for (auto path : split_blanks(rest.substr(0, end))) {
-      if (path.ends_with('\r')) path.remove_suffix(1);
-      if (!path.empty() && !path.starts_with('#')) site.break_off_.insert(url::percent_decode(path));
-    }
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  for (const auto& entry : entries(*break_off_text)) {
+    for (auto path : entry.fields) site.break_off_.insert(url::percent_decode(path));
   }
   return site;
 }
