@@ -10,7 +10,7 @@ set(VELTRANO_INCLUDE_RULES
   "platform: platform url support"
   "platform/freedesktop: platform/freedesktop platform url support"
   "platform/testing: platform/testing platform url support"
-  "platform/gtk: platform/gtk gtk_scripts platform/freedesktop platform url support"
+  "platform/gtk: platform/gtk gtk_scripts scripts platform/freedesktop platform url support"
   "bridge: bridge platform scripts urlpattern url support"
   "notifications: notifications platform url support"
   "opener: opener support"

@@ -19,6 +19,22 @@
 // back in a script; "large" brings the 10 MB answer through JSON.parse). The
 // page times them the same way, which gives the engine's own cost of each
 // transfer on the same machine at the same moment.
+//
+// A third floor adds to the bare one exactly the hand-over the bridge must
+// make and nothing else: the main loop passes the request to a worker of a
+// pool (the bridge's own WorkerPool), the worker passes the answer back with
+// run_on_main_loop, and the main loop answers. It takes the scheme's
+// "/handover/" paths and the "benchHandover" message handler. One worker,
+// so that message answers keep the order the page posted them in.
+//
+// The route floor is the bridge without its dispatch: the page's own bridge
+// scripts, the shell's transport, the reading of the request and the
+// writing of the answer, with the hand-over floor's crossing in between but
+// no key or grant check, no command lookup and no responder. Calls to
+// "plugin:bench|route-echo" and "...|route-large" take it; the host's
+// handlers pass every other call to the bridge. So each floor adds one
+// layer to the one below: bare, the crossing, the page route, and the
+// bridge's own logic.
 #include <glib.h>
 #include <webkit2/webkit2.h>
 
@@ -30,20 +46,28 @@
 
 #include "bridge/bridge_runtime.h"
 #include "bridge/init_scripts.h"
+#include "bridge/message_transport.h"
 #include "bridge/result_script.h"
+#include "bridge/scheme_transport.h"
 #include "bridge/shell_grants.h"
 #include "lib/build_config.h"
 #include "lib/context.h"
 #include "lib/main_window.h"
 #include "lib/page_scripts.h"
+#include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
+#include "support/worker_pool.h"
 
 // The driver's loopback home server.
 #include "home_server.h"
 
 namespace veltrano::bench {
 namespace {
+
+using platform::gtk::GBytesPtr;
+using platform::gtk::GCharPtr;
+using platform::gtk::GObjectPtr;
 
 constexpr std::string_view bench_commands[] = {"plugin:bench|echo", "plugin:bench|large", "plugin:bench|report"};
 
@@ -85,57 +109,100 @@ nlohmann::json records(std::size_t count) {
   return out;
 }
 
-// The bare transports' state: the view they answer in and the large answer
-// in both forms, made once.
+// The floors' state: the view they answer in, the large answer in both
+// forms (made once), and the hand-over floor's worker.
 struct Floor {
   WebKitWebView* view = nullptr;
   std::shared_ptr<const std::string> large;
   std::string large_script;  // __benchFloorAnswer(JSON.parse('...'))
+  platform::gtk::SignalConnection message_connection;
+  platform::gtk::SignalConnection handover_connection;
+  support::WorkerPool handover{1};
 };
 
-// Answers a "bench-floor" request at once, on the main thread.
-void answer_floor_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* floor = static_cast<const Floor*>(data);
-  const std::string_view path = webkit_uri_scheme_request_get_path(request);
-  GBytes* body = nullptr;
-  if (path == "/large") {
-    body = g_bytes_new_static(floor->large->data(), floor->large->size());
-  } else {
-    std::string echoed;
-    if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
-      char buffer[4096];
-      for (gssize n; (n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0;) {
-        echoed.append(buffer, static_cast<std::size_t>(n));
-      }
-      g_object_unref(in);
+constexpr std::string_view handover_prefix = "/handover";
+
+// The answer's bytes: the prepared large answer, or the request's own body.
+// Read on the main thread, as WebKit wants.
+GBytesPtr floor_body(const Floor& floor, WebKitURISchemeRequest* request, std::string_view path) {
+  if (path == "/large") return GBytesPtr(g_bytes_new_static(floor.large->data(), floor.large->size()));
+  std::string echoed;
+  if (GObjectPtr<GInputStream> in(webkit_uri_scheme_request_get_http_body(request)); in) {
+    char buffer[4096];
+    for (gssize n; (n = g_input_stream_read(in.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0;) {
+      echoed.append(buffer, static_cast<std::size_t>(n));
     }
-    body = g_bytes_new(echoed.data(), echoed.size());
   }
-  const auto length = static_cast<gint64>(g_bytes_get_size(body));
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  g_bytes_unref(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  g_object_unref(stream);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Content-Type", "application/json");
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  return GBytesPtr(g_bytes_new(echoed.data(), echoed.size()));
 }
 
-// Answers a "benchFloor" message at once: a posted JSON text comes back as
-// a literal, "large" as the prepared script.
+void finish_floor_request(WebKitURISchemeRequest* request, GBytes* body) {
+  const auto length = static_cast<gint64>(g_bytes_get_size(body));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  g_autoptr(SoupMessageHeaders) headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Content-Type", "application/json");
+  webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+  webkit_uri_scheme_response_set_http_headers(response.get(), g_steal_pointer(&headers));  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// Answers a "bench-floor" request: at once on the main thread, or, under
+// "/handover/", after a round trip through the worker.
+void answer_floor_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* floor = static_cast<Floor*>(data);
+  std::string_view path = webkit_uri_scheme_request_get_path(request);
+  const bool handover = path.starts_with(handover_prefix);
+  if (handover) path.remove_prefix(handover_prefix.size());
+  GBytesPtr body = floor_body(*floor, request, path);
+  if (!handover) return finish_floor_request(request, body.get());
+
+  // The worker only passes the answer on: what is measured is the crossing.
+  // (Shared, so that the tasks can be copied into any kind of queue.)
+  auto pending = std::make_shared<std::pair<GObjectPtr<WebKitURISchemeRequest>, GBytesPtr>>(
+      GObjectPtr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), std::move(body));
+  floor->handover.post([pending] {
+    platform::gtk::run_on_main_loop([pending] {
+      finish_floor_request(pending->first.get(), pending->second.get());
+      *pending = {};  // WebKit's objects go on the main thread
+    });
+  });
+}
+
+std::string message_text(WebKitJavascriptResult* result) {
+  GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
+  return text ? text.get() : "";
+}
+
+// A posted JSON text comes back as a literal; "large" (empty here) as the
+// prepared script, which is not copied.
+const std::string& floor_script(const Floor& floor, const std::string& echo) {
+  return echo.empty() ? floor.large_script : echo;
+}
+std::string echo_script(const std::string& message) {
+  return message == "large" ? std::string() : "window.__benchFloorAnswer(" + message + ")";
+}
+
+void evaluate(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+// Answers a "benchFloor" message at once.
 void answer_floor_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   const auto* floor = static_cast<const Floor*>(data);
-  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  const std::string message = text ? text : "";
-  g_free(text);
-  const std::string echo = "window.__benchFloorAnswer(" + message + ")";
-  const std::string& script = message == "large" ? floor->large_script : echo;
-  webkit_web_view_evaluate_javascript(floor->view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  evaluate(floor->view, floor_script(*floor, echo_script(message_text(result))));
+}
+
+// Answers a "benchHandover" message after a round trip through the worker,
+// which writes the script as the bridge's worker does.
+void answer_handover_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* floor = static_cast<Floor*>(data);
+  floor->handover.post([floor, message = message_text(result)] {
+    platform::gtk::run_on_main_loop(
+        [floor, script = echo_script(message)] { evaluate(floor->view, floor_script(*floor, script)); });
+  });
 }
 
 void install_floor(WebKitWebView* view, Floor& floor) {
@@ -148,18 +215,24 @@ void install_floor(WebKitWebView* view, Floor& floor) {
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(content, "benchFloor");
-  g_signal_connect(content, "script-message-received::benchFloor", G_CALLBACK(answer_floor_message), &floor);
+  floor.message_connection = platform::gtk::SignalConnection(content, "script-message-received::benchFloor",
+                                                              G_CALLBACK(answer_floor_message), &floor);
+  webkit_user_content_manager_register_script_message_handler(content, "benchHandover");
+  floor.handover_connection = platform::gtk::SignalConnection(content, "script-message-received::benchHandover",
+                                                               G_CALLBACK(answer_handover_message), &floor);
+}
+
+// Answers with what it was sent: JSON as JSON, bytes as bytes.
+bridge::BridgeResult echo(const bridge::BridgeRequest& request) {
+  if (auto* bytes = std::get_if<bridge::RawBytes>(&request.body)) return bridge::BridgeResult::bytes(bytes->data);
+  return bridge::BridgeResult::json_value(std::get<nlohmann::json>(request.body));
 }
 
 bridge::Plugin bench_plugin(std::shared_ptr<const std::string> large,
                             std::function<void(const nlohmann::json&)> report) {
   bridge::Plugin plugin{"bench", {}};
-  // Answers with what it was sent: JSON as JSON, bytes as bytes.
   plugin.commands.emplace("echo", [](bridge::CommandCall call, bridge::Responder respond) {
-    if (auto* bytes = std::get_if<bridge::RawBytes>(&call.request.body)) {
-      return respond(bridge::BridgeResult::bytes(bytes->data));
-    }
-    respond(bridge::BridgeResult::json_value(call.args()));
+    respond(echo(call.request));
   });
   plugin.commands.emplace("large", [large](bridge::CommandCall, bridge::Responder respond) {
     respond(bridge::BridgeResult::json(*large));
@@ -169,6 +242,42 @@ bridge::Plugin bench_plugin(std::shared_ptr<const std::string> large,
     return nlohmann::json(nullptr);
   }));
   return plugin;
+}
+
+constexpr std::string_view route_command = "plugin:bench|route-";
+constexpr std::string_view route_large = "plugin:bench|route-large";
+
+bridge::BridgeResult route_result(const bridge::BridgeRequest& call, const std::string& large) {
+  return call.command == route_large ? bridge::BridgeResult::json(large) : echo(call);
+}
+
+// The bridge's scheme handler, with route calls taken by the route floor.
+// The command is still percent-encoded in the address.
+platform::SchemeHandler with_scheme_route(platform::SchemeHandler bridge, Floor& floor) {
+  return [bridge = std::move(bridge), &floor](std::weak_ptr<platform::WebView> view, platform::SchemeRequest request,
+                                              platform::SchemeResponder respond) {
+    if (request.uri.find("%7Croute-") == std::string::npos) return bridge(view, std::move(request), respond);
+    auto call = bridge::read_scheme_request(std::move(request));
+    if (!call) return respond(std::move(call.error()));
+    auto shared = std::make_shared<bridge::BridgeRequest>(std::move(*call));
+    floor.handover.post([&floor, shared, respond] { respond(bridge::result_answer(route_result(*shared, *floor.large))); });
+  };
+}
+
+// The bridge's message handler, with route calls taken by the route floor.
+platform::MessageHandler with_message_route(platform::MessageHandler bridge, Floor& floor) {
+  return [bridge = std::move(bridge), &floor](std::weak_ptr<platform::WebView> view, platform::PostedMessage message) {
+    if (message.body.find(route_command) == std::string::npos) return bridge(view, std::move(message));
+    auto call = bridge::read_posted_message(message);
+    if (!call) return bridge(view, std::move(message));
+    auto shared = std::make_shared<bridge::BridgeRequest>(std::move(*call));
+    floor.handover.post([&floor, shared, view] {
+      if (auto target = view.lock()) {
+        (void)target->evaluate_script(
+            bridge::settle_script(route_result(*shared, *floor.large), shared->callback, shared->error));
+      }
+    });
+  };
 }
 
 int run(const Arguments& args) {
@@ -242,11 +351,12 @@ int run(const Arguments& args) {
         application = &app;
         return app.create_window({
             .window = window_options(context->config.windows.at(0)),
-            .navigation_hook = [](const platform::NavigationRequest&) { return true; },
+            .navigation_hook =
+                [](const platform::NavigationRequest&) { return platform::NavigationAnswer{.allow = true}; },
             .page_load_hook = {},
             .init_scripts = init_scripts,
-            .ipc_scheme = args.scheme ? runtime->scheme_handler() : platform::SchemeHandler{},
-            .ipc_message = runtime->message_handler(),
+            .ipc_scheme = args.scheme ? with_scheme_route(runtime->scheme_handler(), floor) : platform::SchemeHandler{},
+            .ipc_message = with_message_route(runtime->message_handler(), floor),
         });
       },
       .on_event = [](platform::AppEvent) {},

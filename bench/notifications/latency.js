@@ -1,6 +1,7 @@
 // Sends notifications one at a time, spaced out so that each is delivered
 // alone, and returns when each was constructed; the runner matches these
-// with the test server's receipt times by title.
+// with the test server's receipt times by title. Then times bridge calls
+// spaced out the same way.
 const config = await bench.config();
 const clockStep = bench.clockStepMs();
 const clockOffset = bench.wallClockOffsetMs();
@@ -14,4 +15,8 @@ for (let i = 0; i < config.warm_up + config.count; ++i) {
 }
 // Leaving earlier would cancel deliveries still under way.
 await bench.whenPresent('all-received');
-return {clock_step_ms: clockStep, clock_offset_ms: clockOffset, isolated: self.crossOriginIsolated, sent};
+// The floor's bridge part: a whole round trip of a call that reaches no
+// server, spaced out the same way (threads that wait 30 ms wake slower than
+// busy ones).
+const calls = await bench.timeCalls(config.count, Infinity, config.gap_ms);
+return {clock_step_ms: clockStep, clock_offset_ms: clockOffset, isolated: self.crossOriginIsolated, sent, calls};

@@ -25,19 +25,27 @@ BridgeRuntime::~BridgeRuntime() { workers_.shutdown(); }
 platform::SchemeHandler BridgeRuntime::scheme_handler() {
   return [self = shared_from_this()](std::weak_ptr<platform::WebView> view, platform::SchemeRequest request,
                                      platform::SchemeResponder respond) {
-    serve_scheme_request(view, std::move(request), std::move(respond),
-                         [&self](BridgeRequest call, std::shared_ptr<platform::WebView> live, Responder r) {
-                           self->dispatch(std::move(call), std::move(live), std::move(r));
-                         });
+    auto call = read_scheme_request(std::move(request));
+    if (!call) return respond(std::move(call.error()));
+    // Only a call needs the web view: the page's answer goes back through
+    // the responder either way.
+    auto live = view.lock();
+    if (!live) return respond(text_answer(500, scheme_text::web_view_gone));
+    self->dispatch(std::move(*call), std::move(live), scheme_responder(std::move(respond)));
   };
 }
 
 platform::MessageHandler BridgeRuntime::message_handler() {
   return [self = shared_from_this()](std::weak_ptr<platform::WebView> view, platform::PostedMessage message) {
-    serve_posted_message(view, std::move(message),
-                         [&self](BridgeRequest call, std::shared_ptr<platform::WebView> live, Responder r) {
-                           self->dispatch(std::move(call), std::move(live), std::move(r));
-                         });
+    auto call = read_posted_message(message);
+    auto live = view.lock();
+    if (!live) return;  // nobody is left to tell
+    if (!call) {
+      if (const MessageRefusal& refusal = call.error()) (void)live->evaluate_script(*refusal);
+      return;
+    }
+    Responder respond = message_responder(view, call->callback, call->error);
+    self->dispatch(std::move(*call), std::move(live), std::move(respond));
   };
 }
 

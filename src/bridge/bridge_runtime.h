@@ -6,11 +6,39 @@
 // Start-up makes the key first (no key, no start), registers the plug-ins,
 // builds the grant table with the context, then creates the runtime and puts
 // its handlers into the window request.
+//
+// A call goes one way: the transport reads it (a request that does not read
+// is answered there and then), the runtime dispatches it, the command
+// answers through its responder.
+//
+// Threads:
+// - The main thread runs the event loop. Both handlers are called there, and
+//   with them the reading of each call and the whole of dispatch: the key,
+//   the grants, the command lookup and the wrong-key line.
+// - Commands run on the worker threads. A command may keep its worker busy,
+//   but work that waits long (a notification's delivery) goes elsewhere, or
+//   a few such waits would hold every worker.
+// - Responders and channels may be used from any thread. The platform hands
+//   a scheme answer, and every script a result or a channel message becomes,
+//   to the main loop.
+// - Crossing between threads costs a wake-up of the thread on the other
+//   side, the dearest step of a call, so each crossing wakes as little as
+//   it can: dispatch wakes a sleeping
+//   worker only when no other is already on its way to the queue (a woken
+//   worker wakes the next while calls are waiting), and answers wait in one
+//   queue that the main loop drains in one go per wake-up.
+//
+// Locks: the key, the grant table, the front-end address and the plug-ins
+// never change once create() returns, so neither dispatch nor the commands
+// lock them. The channel data queue's lock guards its entries, which commands
+// push and the fetch command takes, each on its worker. The worker pool's
+// lock guards its task queue, and the main loop's queue has a lock of its own
+// in the platform. A responder's "answered" flag and a channel's
+// message counter are atomic: the first answer wins, and messages sent from
+// several threads still get distinct indices.
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +47,7 @@
 #include "bridge/grant_table.h"
 #include "bridge/invoke_key.h"
 #include "bridge/plugin_registry.h"
-#include "bridge/transport.h"
+#include "bridge/responder.h"
 #include "platform/web_view.h"
 #include "url/url.h"
 #include "support/worker_pool.h"
@@ -71,14 +99,11 @@ class BridgeRuntime : public std::enable_shared_from_this<BridgeRuntime> {
   explicit BridgeRuntime(BridgeSetup setup);
 
   InvokeKey key_;
-  mutable std::mutex grants_mutex_;  // held for one resolution at a time
   GrantTable grants_;
   url::Url frontend_;
   std::function<void(std::string_view)> write_error_line_;
   ChannelDataQueue channel_data_;
   PluginRegistry plugins_;
-  // The shell's own commands: none.
-  std::map<std::string, CommandHandler, std::less<>> own_commands_;
   // Last, so that it stops (and its tasks finish) before the rest goes.
   support::WorkerPool workers_;
 };

@@ -1,6 +1,5 @@
 #include "bridge/channel.h"
 
-#include "bridge/bridge_request.h"
 #include "bridge/result_script.h"
 #include "bridge/wire_text.h"
 
@@ -30,10 +29,10 @@ std::expected<std::uint32_t, std::string> parse_channel_id(std::string_view text
 }
 
 std::string channel_fetch_script(std::uint32_t data_id, std::uint32_t callback, std::uint64_t index) {
-  return "window.__SHELL_INTERNALS__.invoke('" + std::string(channel_fetch_command) + "', null, { headers: { '" +
-         std::string(header::channel_id) + "': '" + std::to_string(data_id) +
-         "' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback) +
-         ", { message: response, index: " + std::to_string(index) + " })).catch(console.error)";
+  // A number's decimal text is its JSON literal.
+  std::string out(fetch_channel_data_function);
+  out += '(' + std::to_string(data_id) + ", " + std::to_string(callback) + ", " + std::to_string(index) + ')';
+  return out;
 }
 
 Channel::Channel(std::uint32_t callback, std::weak_ptr<platform::WebView> view, ChannelDataQueue& queue)
@@ -55,8 +54,9 @@ void Channel::send_json(std::string json_text) {
     return;
   }
   if (state_->view.expired()) return;  // nobody would ever fetch it
-  const std::uint32_t data_id = state_->queue.push(JsonText{std::move(json_text)});
-  state_->evaluate(channel_fetch_script(data_id, state_->callback, index));
+  // Without an id the message is lost, as it is for a view that is gone.
+  const auto data_id = state_->queue.push(JsonText{std::move(json_text)}, state_->view);
+  if (data_id) state_->evaluate(channel_fetch_script(*data_id, state_->callback, index));
 }
 
 void Channel::send_bytes(std::string bytes) {
@@ -68,8 +68,8 @@ void Channel::send_bytes(std::string bytes) {
     return;
   }
   if (state_->view.expired()) return;
-  const std::uint32_t data_id = state_->queue.push(RawBytes{std::move(bytes)});
-  state_->evaluate(channel_fetch_script(data_id, state_->callback, index));
+  const auto data_id = state_->queue.push(RawBytes{std::move(bytes)}, state_->view);
+  if (data_id) state_->evaluate(channel_fetch_script(*data_id, state_->callback, index));
 }
 
 }  // namespace veltrano::bridge

@@ -34,8 +34,13 @@ inline constexpr std::size_t channel_bytes_fetch_bytes = 1024;
 // The callback id in "__CHANNEL__:<decimal u32>".
 std::expected<std::uint32_t, std::string> parse_channel_id(std::string_view text);
 
+// The page function that fetches one stored message and delivers it to its
+// channel; the bridge's page scripts define it.
+inline constexpr std::string_view fetch_channel_data_function = "window.__SHELL_INTERNALS__.fetchChannelData";
+
 // The script that makes the page fetch data id `data_id` and deliver it as
-// message `index` of the channel with callback `callback`.
+// message `index` of the channel with callback `callback`: one call of the
+// function above.
 std::string channel_fetch_script(std::uint32_t data_id, std::uint32_t callback, std::uint64_t index);
 
 // One channel to the page. Copies share one message counter; when the last

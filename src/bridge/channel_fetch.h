@@ -8,9 +8,11 @@
 
 namespace veltrano::bridge {
 
-// Takes the entry named by the Shell-Channel-Id header out of `queue`:
-// bytes as a byte success, JSON as a JSON success.
-BridgeResult fetch_channel_data(ChannelDataQueue& queue, const HeaderMap& headers);
+// Takes the entry named by the Shell-Channel-Id header out of `queue`, if it
+// is there for the web view `asker`: bytes as a byte success, JSON as a JSON
+// success.
+BridgeResult fetch_channel_data(ChannelDataQueue& queue, const HeaderMap& headers,
+                                const std::weak_ptr<platform::WebView>& asker);
 
 // The plug-in; `queue` must outlive it.
 Plugin channel_fetch_plugin(ChannelDataQueue& queue);

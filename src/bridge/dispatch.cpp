@@ -26,11 +26,7 @@ void BridgeRuntime::dispatch(BridgeRequest request, std::shared_ptr<platform::We
   // 3. The grants for this caller, window and web view. The shell's only
   // window and its web view share one label.
   const std::string label(view->label());
-  std::expected<GrantedEntries, std::string> granted;
-  {
-    std::lock_guard lock(grants_mutex_);
-    granted = grants_.authorise(request.command, origin, label, label);
-  }
+  auto granted = grants_.authorise(request.command, origin, label, label);
 
   // 4. Which plug-in, which command.
   const auto target = split_plugin_command(request.command);
@@ -38,17 +34,10 @@ void BridgeRuntime::dispatch(BridgeRequest request, std::shared_ptr<platform::We
   // 5. Refused calls stop here, before any plug-in is looked up.
   if (!granted) return respond(BridgeResult::rejection(granted.error()));
 
-  // 6. Find the command.
-  const CommandHandler* handler = nullptr;
-  std::string command_name;
-  if (target) {
-    handler = plugins_.find(target->plugin, target->command);
-    command_name = target->command;
-  } else {
-    auto own = own_commands_.find(request.command);
-    handler = own == own_commands_.end() ? nullptr : &own->second;
-    command_name = request.command;
-  }
+  // 6. Find the command. The shell has no commands of its own, so a name
+  // without the plug-in prefix is never found.
+  std::string command_name(target ? target->command : std::string_view(request.command));
+  const CommandHandler* handler = target ? plugins_.find(target->plugin, target->command) : nullptr;
   if (!handler) return respond(BridgeResult::rejection(not_found_text(command_name)));
 
   // The command runs on a worker and answers from there. Once the workers
@@ -57,7 +46,7 @@ void BridgeRuntime::dispatch(BridgeRequest request, std::shared_ptr<platform::We
       .command = std::move(command_name),
       .request = std::move(request),
       .grants = std::move(*granted),
-      .web_view = view,
+      .web_view = std::move(view),
       .channel_data = &channel_data_,
   };
   workers_.post([handler, call = std::move(call), respond = std::move(respond)]() mutable {

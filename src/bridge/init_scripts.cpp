@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/bridge_request.h"
+#include "bridge/channel.h"
 #include "scripts/embedded.h"
 #include "scripts/template.h"
 
@@ -64,6 +66,8 @@ std::vector<platform::InitScript> init_scripts(const ScriptValues& values, const
   const std::string separator = literal("/");
   const std::string delimiter = literal(":");
   const std::string pattern = nlohmann::json{{"pattern", "brownfield"}}.dump();
+  const std::string fetch_command = literal(channel_fetch_command);
+  const std::string channel_id_header = literal(header::channel_id);
 
   std::vector<platform::InitScript> list;
   int last_slot = -1;
@@ -74,6 +78,8 @@ std::vector<platform::InitScript> init_scripts(const ScriptValues& values, const
                                                    {"__TEMPLATE_WINDOW_LABEL__", label_literal},
                                                    {"__TEMPLATE_WEBVIEW_LABEL__", label_literal},
                                                    {"__TEMPLATE_PATTERN__", pattern},
+                                                   {"__TEMPLATE_CHANNEL_FETCH_COMMAND__", fetch_command},
+                                                   {"__TEMPLATE_CHANNEL_ID_HEADER__", channel_id_header},
                                                    {"__TEMPLATE_EVENT_DISPATCH_NAME__", dispatch_name},
                                                    {"__TEMPLATE_EVENT_LISTENERS_NAME__", listeners_name},
                                                    {"__TEMPLATE_PATH_SEPARATOR__", separator},

@@ -1,14 +1,31 @@
 #pragma once
 // The post-message transport: each call is a JSON text posted to the "ipc"
 // message handler; the outcome goes back as a script evaluated in the page.
-#include "bridge/transport.h"
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge/bridge_request.h"
+#include "bridge/responder.h"
+#include "platform/web_view.h"
 
 namespace veltrano::bridge {
 
-// Serves one posted message. A message from a frame whose address does not
-// parse (an opaque origin, "null") or from a gone web view is ignored; one
-// that does not read as a bridge message is reported in the page's console.
-void serve_posted_message(const std::weak_ptr<platform::WebView>& view, platform::PostedMessage message,
-                          const Dispatch& dispatch);
+// What the page is told about a message that was not read: the script that
+// reports why in its console, or nothing at all for a message from a frame
+// whose address does not parse (an opaque origin, "null").
+using MessageRefusal = std::optional<std::string>;
+
+// What reading one posted message gives: the call, or its refusal.
+using MessageReading = std::expected<BridgeRequest, MessageRefusal>;
+
+MessageReading read_posted_message(const platform::PostedMessage& message);
+
+// The responder that settles the call in the page with a result script.
+// It holds the view weakly: a command that outlives the page must not keep
+// the web view alive.
+Responder message_responder(std::weak_ptr<platform::WebView> view, std::uint32_t callback, std::uint32_t error);
 
 }  // namespace veltrano::bridge

@@ -3,8 +3,9 @@
 // Copies share one state: the first call delivers, later ones are ignored.
 // Any thread may call it.
 #include <atomic>
-#include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "bridge/bridge_result.h"
 
@@ -13,8 +14,11 @@ namespace veltrano::bridge {
 class Responder {
  public:
   Responder() = default;
-  explicit Responder(std::function<void(BridgeResult)> deliver)
-      : state_(std::make_shared<State>(std::move(deliver))) {}
+  // `deliver(BridgeResult)` is called at most once. It lives in the shared
+  // state itself: one allocation a call.
+  template <typename Deliver>
+    requires(!std::is_same_v<std::remove_cvref_t<Deliver>, Responder>)
+  explicit Responder(Deliver deliver) : state_(std::make_shared<Holder<Deliver>>(std::move(deliver))) {}
 
   void operator()(BridgeResult result) const {
     if (!state_ || state_->answered.exchange(true)) return;
@@ -23,9 +27,15 @@ class Responder {
 
  private:
   struct State {
-    explicit State(std::function<void(BridgeResult)> d) : deliver(std::move(d)) {}
-    std::function<void(BridgeResult)> deliver;
+    virtual ~State() = default;
+    virtual void deliver(BridgeResult result) = 0;
     std::atomic<bool> answered{false};
+  };
+  template <typename Deliver>
+  struct Holder final : State {
+    explicit Holder(Deliver d) : deliver_(std::move(d)) {}
+    void deliver(BridgeResult result) override { deliver_(std::move(result)); }
+    Deliver deliver_;
   };
   std::shared_ptr<State> state_;
 };

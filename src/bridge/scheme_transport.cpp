@@ -15,6 +15,8 @@ platform::Header content_type(std::string_view type) {
   return {std::string(header::content_type), std::string(type)};
 }
 
+platform::SchemeResponse preflight_answer() { return answer(200, {{"access-control-allow-headers", "*"}}, {}); }
+
 }  // namespace
 
 // The body moves out of the result: a large answer is not copied.
@@ -34,19 +36,16 @@ platform::SchemeResponse text_answer(int status, std::string_view text) {
   return answer(status, {content_type(plain_text_type)}, std::string(text));
 }
 
-platform::SchemeResponse preflight_answer() { return answer(200, {{"access-control-allow-headers", "*"}}, {}); }
-
-void serve_scheme_request(const std::weak_ptr<platform::WebView>& view, platform::SchemeRequest request,
-                          platform::SchemeResponder respond, const Dispatch& dispatch) {
-  if (request.method == "OPTIONS") return respond(preflight_answer());
-  if (request.method != "POST") return respond(text_answer(405, scheme_text::method_not_allowed));
-  auto live = view.lock();
-  if (!live) return respond(text_answer(500, scheme_text::web_view_gone));
+SchemeReading read_scheme_request(platform::SchemeRequest request) {
+  if (request.method == "OPTIONS") return std::unexpected(preflight_answer());
+  if (request.method != "POST") return std::unexpected(text_answer(405, scheme_text::method_not_allowed));
   auto decoded = decode_scheme_request(std::move(request));
-  if (!decoded) return respond(text_answer(500, decoded.error()));
-  dispatch(std::move(*decoded), std::move(live), Responder([respond = std::move(respond)](BridgeResult result) {
-             respond(result_answer(std::move(result)));
-           }));
+  if (!decoded) return std::unexpected(text_answer(500, decoded.error()));
+  return std::move(*decoded);
+}
+
+Responder scheme_responder(platform::SchemeResponder respond) {
+  return Responder([respond = std::move(respond)](BridgeResult result) { respond(result_answer(std::move(result))); });
 }
 
 }  // namespace veltrano::bridge

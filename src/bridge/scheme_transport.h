@@ -4,10 +4,13 @@
 // Shell-Response header saying "ok" or "error". Every answer allows any
 // origin to read it, so CORS never hides the answer from the page; it is no
 // gate either: the invoke key and the grants are.
+#include <expected>
 #include <string_view>
 
+#include "bridge/bridge_request.h"
 #include "bridge/bridge_result.h"
-#include "bridge/transport.h"
+#include "bridge/responder.h"
+#include "platform/web_view.h"
 
 namespace veltrano::bridge {
 
@@ -22,12 +25,17 @@ inline constexpr std::string_view plain_text_type = "text/plain";
 platform::SchemeResponse result_answer(BridgeResult result);
 // `status` with a plain-text body.
 platform::SchemeResponse text_answer(int status, std::string_view text);
-// The answer to OPTIONS.
-platform::SchemeResponse preflight_answer();
 
-// Serves one request: OPTIONS, other methods, a gone web view, a request
-// that does not decode, and otherwise hands the call to `dispatch`.
-void serve_scheme_request(const std::weak_ptr<platform::WebView>& view, platform::SchemeRequest request,
-                          platform::SchemeResponder respond, const Dispatch& dispatch);
+// What reading one request gives: the call, or the answer the page gets
+// without any command running (the preflight's, or an error: an error is an
+// answer too).
+using SchemeReading = std::expected<BridgeRequest, platform::SchemeResponse>;
+
+// Reads one request: OPTIONS, other methods, then the decoding of a POST.
+// Neither the invoke key nor the grants are looked at here.
+SchemeReading read_scheme_request(platform::SchemeRequest request);
+
+// The responder that answers the request with the call's result.
+Responder scheme_responder(platform::SchemeResponder respond);
 
 }  // namespace veltrano::bridge

@@ -172,7 +172,7 @@ void Downloads::notify(std::string title, std::string body, std::function<void()
 void Downloads::show_in_folder(const fs::path& file, const fs::path& folder) {
   // Called on the notification centre's thread; the file manager may take
   // its time to answer.
-  clicks_.start([services = services_, file, folder] {
+  clicks_.post([services = services_, file, folder] {
     if (services.reveal_items && services.reveal_items({file.string()})) return;
     if (auto opened = services.open_address(file_address(folder)); !opened) {
       services.write_error_line(std::string(diagnostic_prefix) + "cannot show " + file.string() + ": " +

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "lib/shared_notification_center.h"
-#include "notifications/delivery_threads.h"
 #include "platform/downloads.h"
+#include "support/worker_pool.h"
 
 namespace veltrano {
 
@@ -78,7 +78,9 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
   DownloadServices services_;
   std::shared_ptr<SharedNotificationCenter> notices_;
   std::map<std::string, Running> running_;  // by temporary path; main thread only
-  notifications::DeliveryThreads clicks_;   // last: joined before the members above go
+  // Clicks wait on the file manager, so they run here, one at a time, not on
+  // the notification centre's thread. Last: joined before the members above go.
+  support::WorkerPool clicks_{1};
 };
 
 }  // namespace veltrano

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lib/build_config.h"
 #include "lib/navigation_policy.h"
 #include "lib/page_recovery.h"
 #include "lib/page_scripts.h"
@@ -54,14 +55,16 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
   platform::WindowRequest request{
       .window = window_options(context.config.windows.front()),
       // The hooks copy the services: the window may outlive this call.
-      .navigation_hook = [services](const platform::NavigationRequest& navigation) {
-        return on_navigation(navigation, services);
+      .navigation_hook = [services, limits = std::make_shared<NavigationLimits>()](
+                             const platform::NavigationRequest& navigation) {
+        return on_navigation(navigation, services, *limits);
       },
       .page_load_hook =
           [services, recovery](platform::WebView& view, const platform::PageLoad& load) {
             if (load.phase == platform::PageLoadPhase::started) recovery->page_started();
             on_page_load(view, load, services);
           },
+      .subframe_sources = subframe_sources(build::home_domain),
       .init_scripts = std::move(extras.init_scripts),
       .ipc_scheme = std::move(extras.ipc_scheme),
       .ipc_message = std::move(extras.ipc_message),

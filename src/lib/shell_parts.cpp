@@ -8,7 +8,6 @@
 #include "opener/permissions.h"
 
 namespace veltrano {
-namespace {
 
 bridge::Plugin opener_plugin(const opener::OpenerEffects& effects) {
   bridge::Plugin plugin{.name = "opener", .commands = {}};
@@ -25,16 +24,14 @@ bridge::Plugin opener_plugin(const opener::OpenerEffects& effects) {
 
 bridge::Plugin notification_plugin(notifications::NotificationCommands& commands) {
   bridge::Plugin plugin{.name = std::string(notifications::plugin_name), .commands = {}};
-  for (auto name : notifications::implemented_commands) {
-    plugin.commands.emplace(std::string(name),
-                            bridge::json_command([&commands, name](const bridge::CommandCall& call) {
-                              return *commands.run(name, call.args());
+  for (const auto& command : notifications::notification_commands) {
+    plugin.commands.emplace(std::string(command.name),
+                            bridge::json_command([&commands, run = command.run](const bridge::CommandCall& call) {
+                              return run(commands, call.args());
                             }));
   }
   return plugin;
 }
-
-}  // namespace
 
 std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const ApplicationContext& context,
                                                                           const ShellServices& services,

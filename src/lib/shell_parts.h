@@ -33,6 +33,11 @@ struct NativeParts {
   std::function<std::filesystem::path()> downloads_folder;
 };
 
+// The two plug-ins as the shell registers them, for callers that run the
+// bridge with effects and a delivery of their own (tools, fuzz targets).
+bridge::Plugin opener_plugin(const opener::OpenerEffects& effects);
+bridge::Plugin notification_plugin(notifications::NotificationCommands& commands);
+
 class ShellParts {
  public:
   // Fails when the grant table cannot be built (a defect in the build).

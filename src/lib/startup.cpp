@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "lib/main_window.h"
+#include "lib/shell_services.h"
 #include "menu/default_menu.h"
 #include "support/os_error.h"
 
@@ -48,8 +49,18 @@ ProcessSeam default_process_seam() {
   };
 }
 
-int run_shell(platform::Platform& platform, const ShellServices& services, const ProcessSeam& process,
+int run_shell(platform::Platform& platform, const ShellServices& unlimited, const ProcessSeam& process,
               const ContextBuilder& build, const NativePartsFactory& native) {
+  // Everything below writes through the limited writer; what it still owes
+  // is written before this returns, while the caller's sink is sure to be
+  // there.
+  const LimitedServices limited = with_limited_error_lines(unlimited);
+  const ShellServices& services = limited.services;
+  struct FinishLines {
+    support::LimitedLineWriter& lines;
+    ~FinishLines() { lines.finish(); }
+  } finish_lines{*limited.lines};
+
   // The bridge's key comes first: without it no page could ever be answered.
   auto key = bridge::InvokeKey::generate();
   if (!key) {

@@ -47,6 +47,8 @@ inline constexpr std::string_view setup_hook_failure_message = "error encountere
 // Runs the shell on `platform` and returns the exit status of a normal end.
 // Start-up failures are reported through `process` and end with
 // startup_failure_status; a failing set-up step ends the process at once.
+// The lines the running shell writes through `services` are limited
+// (with_limited_error_lines); those still owed are written before it returns.
 int run_shell(platform::Platform& platform, const ShellServices& services, const ProcessSeam& process,
               const ContextBuilder& build = [] { return build_context(); },
               const NativePartsFactory& native = {});

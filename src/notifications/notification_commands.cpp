@@ -1,5 +1,7 @@
 #include "notifications/notification_commands.h"
 
+#include "notifications/notification_text.h"
+
 namespace veltrano::notifications {
 
 DesktopNotification desktop_notification(const NotificationData& data, std::string_view identifier,
@@ -7,11 +9,11 @@ DesktopNotification desktop_notification(const NotificationData& data, std::stri
   DesktopNotification out;
   out.identifier = identifier;
   if (data.title) {
-    out.title = data.title;
+    out.title = displayable_title(*data.title);
   } else if (!product_name.empty()) {
     out.title = std::string(product_name);
   }
-  out.body = data.body;
+  if (data.body) out.body = displayable_body(*data.body);
   out.icon = data.icon;
   out.sound = data.sound;
   return out;
@@ -21,24 +23,23 @@ NotificationCommands::NotificationCommands(NotificationDelivery& delivery, std::
                                            std::string product_name)
     : delivery_(delivery), identifier_(std::move(identifier)), product_name_(std::move(product_name)) {}
 
-std::optional<CommandResult> NotificationCommands::run(std::string_view command, const nlohmann::json& arguments) {
-  if (command == notify_command) return notify(arguments);
-  if (command == request_permission_command) return request_permission();
-  if (command == is_permission_granted_command) return is_permission_granted();
-  return std::nullopt;
+void NotificationCommands::show(const NotificationData& data) {
+  DesktopNotification notification = desktop_notification(data, identifier_, product_name_);
+  delivery_.set_application_identity(identifier_);  // the answer does not matter here
+  delivery_.show(notification);
 }
 
-CommandResult NotificationCommands::notify(const nlohmann::json& arguments) {
+CommandResult notify(NotificationCommands& commands, const nlohmann::json& arguments) {
   auto data = decode_notification_args(arguments, notify_command);
   if (!data) return std::unexpected(std::move(data.error()));
-  DesktopNotification notification = desktop_notification(*data, identifier_, product_name_);
-  delivery_.set_application_identity(identifier_);  // the answer does not matter here
-  delivery_.show_in_background(std::move(notification));
+  commands.show(*data);
   return nlohmann::json(nullptr);
 }
 
-CommandResult NotificationCommands::request_permission() { return nlohmann::json(permission_granted); }
+CommandResult request_permission(NotificationCommands&, const nlohmann::json&) {
+  return nlohmann::json(permission_granted);
+}
 
-CommandResult NotificationCommands::is_permission_granted() { return nlohmann::json(true); }
+CommandResult is_permission_granted(NotificationCommands&, const nlohmann::json&) { return nlohmann::json(true); }
 
 }  // namespace veltrano::notifications

@@ -1,5 +1,7 @@
 #include "notifications/notification_delivery.h"
 
+#include <exception>
+
 namespace veltrano::notifications {
 namespace {
 
@@ -23,15 +25,16 @@ PostedNotification posted_notification(const DesktopNotification& notification, 
 }
 
 NotificationDelivery::NotificationDelivery(NotificationCenter& centre, ApplicationLookup is_installed,
-                                           std::chrono::steady_clock::duration timeout)
-    : centre_(centre), timeout_(timeout), identity_(std::move(is_installed)) {
+                                           std::chrono::steady_clock::duration timeout,
+                                           PendingDeliveries::Settled settled)
+    : centre_(centre), timeout_(timeout), identity_(std::move(is_installed)), pending_(std::move(settled)) {
   centre_.set_delegate(this);
 }
 
 NotificationDelivery::~NotificationDelivery() {
+  // No confirmation can reach the table once this returns; the table then
+  // drops whatever is still pending as it goes.
   centre_.set_delegate(nullptr);
-  pending_.release_all();
-  // threads_ is destroyed first of the members and joins every show.
 }
 
 bool NotificationDelivery::set_application_identity(std::string_view identifier) {
@@ -41,19 +44,22 @@ bool NotificationDelivery::set_application_identity(std::string_view identifier)
 void NotificationDelivery::show(const DesktopNotification& notification) {
   const auto identifier = support::random_uuid();
   if (!identifier) return;  // no entropy: the notification is dropped silently
-  PendingRegistration registration(pending_, *identifier);
-  centre_.deliver(posted_notification(notification, *identifier, identity_.application()));
-  pending_.wait(*identifier, timeout_);
+  // Registered before it is posted: the centre may confirm before deliver()
+  // has even returned.
+  if (!pending_.add(*identifier, std::chrono::steady_clock::now() + timeout_)) return;
+  try {
+    centre_.deliver(posted_notification(notification, *identifier, identity_.application()));
+  } catch (const std::exception&) {
+    // The caller has its answer already; a notification the centre refused
+    // ends here, like one it never confirms.
+    pending_.drop(*identifier);
+  }
 }
 
-void NotificationDelivery::show_in_background(DesktopNotification notification) {
-  threads_.start([this, notification = std::move(notification)] { show(notification); });
-}
-
-void NotificationDelivery::delivered(const support::Uuid& identifier) { pending_.mark_delivered(identifier); }
+void NotificationDelivery::delivered(const support::Uuid& identifier) { pending_.confirm(identifier); }
 
 // A click or a dismissal only clears the notification from the system's
-// list; it does not end a sender's wait, and nothing goes to the page.
+// list; it settles nothing, and nothing goes to the page.
 void NotificationDelivery::activated(const support::Uuid& identifier) { centre_.remove_delivered(identifier); }
 
 void NotificationDelivery::dismissed(const support::Uuid& identifier) { centre_.remove_delivered(identifier); }

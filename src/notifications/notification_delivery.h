@@ -1,15 +1,15 @@
 #pragma once
 // Desktop delivery: puts a DesktopNotification on screen through the
-// system's notification centre and waits a short while for the centre to
-// confirm it. Fire and forget: nothing about a notification (delivery,
-// click, dismissal) is ever reported to the caller or the page.
+// system's notification centre and keeps it pending for a short while, until
+// the centre confirms it or its deadline passes. Fire and forget: nothing
+// about a notification (delivery, click, dismissal) is ever reported to the
+// caller or the page.
 //
 // One instance serves the whole process; the identity it settles and the
 // table of pending deliveries belong to it.
 #include <chrono>
 #include <string_view>
 
-#include "notifications/delivery_threads.h"
 #include "notifications/desktop_notification.h"
 #include "platform/notification_center.h"
 #include "notifications/pending_deliveries.h"
@@ -23,7 +23,7 @@ using platform::NotificationCenter;
 using platform::NotificationSound;
 using platform::PostedNotification;
 
-// How long a sender waits for the centre's confirmation.
+// How long a notification stays pending without the centre's confirmation.
 inline constexpr std::chrono::milliseconds confirmation_timeout{2000};
 
 // The sound text that asks for the system's default notification sound.
@@ -38,11 +38,12 @@ PostedNotification posted_notification(const DesktopNotification& notification, 
 class NotificationDelivery final : public DeliveryDelegate {
  public:
   // Becomes `centre`'s delegate. `is_installed` decides the sender identity;
-  // `timeout` is the confirmation wait (shorter in tests).
+  // `timeout` is how long a notification stays pending (shorter in tests);
+  // `settled` hears how each pending notification ended.
   NotificationDelivery(NotificationCenter& centre, ApplicationLookup is_installed,
-                       std::chrono::steady_clock::duration timeout = confirmation_timeout);
-  // Stops the centre's messages, ends every wait and joins the waiting
-  // threads.
+                       std::chrono::steady_clock::duration timeout = confirmation_timeout,
+                       PendingDeliveries::Settled settled = {});
+  // Stops the centre's messages and drops every pending notification.
   ~NotificationDelivery();
   NotificationDelivery(const NotificationDelivery&) = delete;
   NotificationDelivery& operator=(const NotificationDelivery&) = delete;
@@ -51,13 +52,11 @@ class NotificationDelivery final : public DeliveryDelegate {
   // for the call that settled it on an installed application.
   bool set_application_identity(std::string_view identifier);
 
-  // Posts the notification and blocks until the centre confirms it or the
-  // timeout has passed. Never call it on a command worker or the main thread:
-  // use show_in_background.
+  // Posts the notification and returns at once; it stays pending until the
+  // centre confirms it or the timeout passes. A notification that cannot be
+  // posted is dropped silently. Safe on any thread, a command worker
+  // included: nothing here waits for the centre.
   void show(const DesktopNotification& notification);
-
-  // Runs show on a thread of its own and returns at once.
-  void show_in_background(DesktopNotification notification);
 
   // Messages from the centre.
   void delivered(const support::Uuid& identifier) override;
@@ -71,7 +70,6 @@ class NotificationDelivery final : public DeliveryDelegate {
   std::chrono::steady_clock::duration timeout_;
   SenderIdentity identity_;
   PendingDeliveries pending_;
-  DeliveryThreads threads_;  // last: joined before the members above go away
 };
 
 }  // namespace veltrano::notifications

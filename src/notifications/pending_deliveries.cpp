@@ -1,64 +1,99 @@
 #include "notifications/pending_deliveries.h"
 
+#include <system_error>
+#include <utility>
+#include <vector>
+
 namespace veltrano::notifications {
 
-void PendingDeliveries::add(const support::Uuid& id) {
-  auto entry = std::make_shared<DeliveryEntry>();
-  std::lock_guard lock(mutex_);
-  entry->released = released_;
-  entries_.insert_or_assign(id, std::move(entry));
+PendingDeliveries::PendingDeliveries(Settled settled) : settled_(std::move(settled)) {}
+
+PendingDeliveries::~PendingDeliveries() {
+  release_all();
+  if (timer_.joinable()) timer_.join();
 }
 
-void PendingDeliveries::remove(const support::Uuid& id) {
-  std::shared_ptr<DeliveryEntry> removed;  // destroyed after the lock is let go
+bool PendingDeliveries::add(const support::Uuid& id, Clock::time_point deadline) {
   std::lock_guard lock(mutex_);
-  if (auto found = entries_.find(id); found != entries_.end()) {
-    removed = std::move(found->second);
-    entries_.erase(found);
+  if (released_ || entries_.contains(id)) return false;
+  if (!timer_.joinable()) {
+    try {
+      timer_ = std::thread([this] { keep_deadlines(); });
+    } catch (const std::system_error&) {
+      return false;  // with no timer nothing would ever end the wait
+    }
   }
-}
-
-bool PendingDeliveries::mark_delivered(const support::Uuid& id) {
-  std::lock_guard table_lock(mutex_);
-  const auto found = entries_.find(id);
-  if (found == entries_.end()) return false;
-  DeliveryEntry& entry = *found->second;
-  {
-    std::lock_guard entry_lock(entry.mutex);
-    entry.delivered = true;
-  }
-  entry.changed.notify_all();
+  const auto slot = deadlines_.emplace(deadline, id);
+  entries_.emplace(id, slot);
+  // Only a new earliest deadline changes when the timer must wake.
+  if (slot == deadlines_.begin()) changed_.notify_one();
   return true;
 }
 
-bool PendingDeliveries::wait(const support::Uuid& id, std::chrono::steady_clock::duration timeout) {
-  std::shared_ptr<DeliveryEntry> entry;
+bool PendingDeliveries::confirm(const support::Uuid& id) { return settle(id, Settlement::confirmed); }
+
+bool PendingDeliveries::drop(const support::Uuid& id) { return settle(id, Settlement::dropped); }
+
+bool PendingDeliveries::settle(const support::Uuid& id, Settlement how) {
   {
-    std::lock_guard table_lock(mutex_);
+    std::lock_guard lock(mutex_);
     const auto found = entries_.find(id);
     if (found == entries_.end()) return false;
-    entry = found->second;
+    deadlines_.erase(found->second);
+    entries_.erase(found);
   }
-  std::unique_lock entry_lock(entry->mutex);
-  entry->changed.wait_for(entry_lock, timeout, [&] { return entry->delivered || entry->released; });
-  return entry->delivered;
+  tell(id, how);
+  return true;
 }
 
 void PendingDeliveries::release_all() {
-  std::lock_guard table_lock(mutex_);
-  released_ = true;
-  for (auto& [id, entry] : entries_) {
-    {
-      std::lock_guard entry_lock(entry->mutex);
-      entry->released = true;
-    }
-    entry->changed.notify_all();
+  std::vector<support::Uuid> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    dropped.reserve(deadlines_.size());
+    for (const auto& [deadline, id] : deadlines_) dropped.push_back(id);
+    deadlines_.clear();
+    entries_.clear();
   }
+  changed_.notify_all();
+  for (const auto& id : dropped) tell(id, Settlement::dropped);
 }
 
 std::size_t PendingDeliveries::size() const {
   std::lock_guard lock(mutex_);
   return entries_.size();
+}
+
+void PendingDeliveries::keep_deadlines() {
+  std::unique_lock lock(mutex_);
+  while (!released_) {
+    if (deadlines_.empty()) {
+      changed_.wait(lock);
+      continue;
+    }
+    const Clock::time_point next = deadlines_.begin()->first;
+    if (Clock::now() < next) {
+      changed_.wait_until(lock, next);
+      continue;
+    }
+    // Everything due by now, earliest first; settled outside the lock so a
+    // slow observer holds up no sender and no confirmation.
+    std::vector<support::Uuid> expired;
+    const auto due_end = deadlines_.upper_bound(Clock::now());
+    for (auto due = deadlines_.begin(); due != due_end; ++due) {
+      expired.push_back(due->second);
+      entries_.erase(due->second);
+    }
+    deadlines_.erase(deadlines_.begin(), due_end);
+    lock.unlock();
+    for (const auto& id : expired) tell(id, Settlement::timed_out);
+    lock.lock();
+  }
+}
+
+void PendingDeliveries::tell(const support::Uuid& id, Settlement how) const {
+  if (settled_) settled_(id, how);
 }
 
 }  // namespace veltrano::notifications

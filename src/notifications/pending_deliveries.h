@@ -1,63 +1,69 @@
 #pragma once
-// Notifications whose sender is still waiting for the centre to confirm
-// delivery, keyed by the notification's identifier.
+// Notifications posted to the centre and not yet confirmed, keyed by the
+// notification's identifier, each with the moment its sender stops waiting.
 //
-// Lock order: the table's mutex first, then an entry's. A waiting sender
-// lets go of the table before it waits on its entry, so confirmations of
-// other notifications are never held up by a sender that is waiting.
+// One table and one timer thread serve every notification, however many are
+// pending: a sender registers its notification and goes on at once, a
+// confirmation settles the entry, and the timer settles the entries whose
+// deadline has passed, in deadline order. Every entry is settled exactly
+// once: confirmed, timed out, or dropped when the table goes away.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "support/uuid.h"
 
 namespace veltrano::notifications {
 
-struct DeliveryEntry {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool delivered = false;
-  bool released = false;  // the table is shutting down: stop waiting
-};
+enum class Settlement { confirmed, timed_out, dropped };
 
 class PendingDeliveries {
  public:
-  // Registers a new entry under `id` (replacing any left under it).
-  void add(const support::Uuid& id);
-  // Forgets the entry under `id`; its waiter, if any, keeps its reference.
-  void remove(const support::Uuid& id);
-  // Marks the entry delivered and wakes its waiter. False when there is no
-  // entry, for example because its sender has already given up.
-  bool mark_delivered(const support::Uuid& id);
-  // Blocks until the entry under `id` is marked delivered or `timeout` has
-  // passed since the call; true when it was delivered. An unknown id, or a
-  // table that has been released, ends the wait at once.
-  bool wait(const support::Uuid& id, std::chrono::steady_clock::duration timeout);
-  // Ends every wait, now and later: the owner is going away.
+  using Clock = std::chrono::steady_clock;
+  // Told of every settlement, outside the table's lock, on the thread that
+  // settled it (the confirming thread, the timer, or the one ending the
+  // table), so possibly on several threads at once. May be empty.
+  using Settled = std::function<void(const support::Uuid&, Settlement)>;
+
+  explicit PendingDeliveries(Settled settled = {});
+  // Stops the timer and drops every entry still pending.
+  ~PendingDeliveries();
+  PendingDeliveries(const PendingDeliveries&) = delete;
+  PendingDeliveries& operator=(const PendingDeliveries&) = delete;
+
+  // Registers `id` until `deadline`. False, and nothing registered, when the
+  // table is shutting down, the id is already pending, or the timer thread
+  // cannot be started.
+  bool add(const support::Uuid& id, Clock::time_point deadline);
+  // Settles the entry as confirmed. False when there is none, for example
+  // because its deadline has passed.
+  bool confirm(const support::Uuid& id);
+  // Settles the entry as dropped (its notification never reached the
+  // centre). False when there is none.
+  bool drop(const support::Uuid& id);
+  // Drops every entry, now and later: the owner is going away.
   void release_all();
   std::size_t size() const;
 
  private:
+  using Deadlines = std::multimap<Clock::time_point, support::Uuid>;
+
+  bool settle(const support::Uuid& id, Settlement how);
+  void keep_deadlines();
+  void tell(const support::Uuid& id, Settlement how) const;
+
+  const Settled settled_;
   mutable std::mutex mutex_;
-  std::map<support::Uuid, std::shared_ptr<DeliveryEntry>> entries_;
+  std::condition_variable changed_;
+  // Equal deadlines keep the order they were added in.
+  Deadlines deadlines_;
+  std::map<support::Uuid, Deadlines::iterator> entries_;
   bool released_ = false;
-};
-
-// Keeps an entry registered for as long as it lives, so every way out of a
-// delivery (confirmed, timed out, failed) removes it.
-class PendingRegistration {
- public:
-  PendingRegistration(PendingDeliveries& table, const support::Uuid& id) : table_(table), id_(id) { table_.add(id_); }
-  ~PendingRegistration() { table_.remove(id_); }
-  PendingRegistration(const PendingRegistration&) = delete;
-  PendingRegistration& operator=(const PendingRegistration&) = delete;
-
- private:
-  PendingDeliveries& table_;
-  support::Uuid id_;
+  std::thread timer_;  // started with the first entry
 };
 
 }  // namespace veltrano::notifications

@@ -24,16 +24,36 @@ struct PageLoad {
   PageLoadPhase phase;
 };
 
+// Which document a navigation would replace.
+enum class NavigationFrame {
+  main,  // the window's top document
+  sub,   // a frame inside it
+  // The platform cannot tell. Such a platform keeps every sub-frame to the
+  // addresses WindowRequest::subframe_sources admits, refusing the rest
+  // itself before the hook is asked, so an address outside them reaching
+  // the hook is the top document's.
+  unknown,
+};
+
 // One navigation of any frame, or a server redirect of one, as the web view
 // reports it before anything is fetched.
 struct NavigationRequest {
   std::string address;  // as the web view has it; may not parse
   bool user_gesture = false;
   bool redirect = false;
+  NavigationFrame frame = NavigationFrame::unknown;
 };
 
-// Allow (true) or refuse (false) a navigation.
-using NavigationHook = std::function<bool(const NavigationRequest&)>;
+// The hook's answer: let the navigation go on, or refuse it, and then
+// perhaps load another address in the main frame in its place.
+struct NavigationAnswer {
+  bool allow = false;
+  std::optional<std::string> load_instead;
+
+  friend bool operator==(const NavigationAnswer&, const NavigationAnswer&) = default;
+};
+
+using NavigationHook = std::function<NavigationAnswer(const NavigationRequest&)>;
 using PageLoadHook = std::function<void(WebView&, const PageLoad&)>;
 
 // How a window looks and behaves. Sizes and positions are logical points.
@@ -68,6 +88,11 @@ struct WindowRequest {
   WindowOptions window;
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;
+  // Content-Security-Policy source expressions ("https://example.com:*",
+  // "data:") naming what sub-frames may load. A platform that reports
+  // NavigationFrame::unknown refuses sub-frame navigations to anything
+  // else itself, without asking the hook; empty: no such limit.
+  std::vector<std::string> subframe_sources;
   std::vector<InitScript> init_scripts;  // registered before the first load
   SchemeHandler ipc_scheme;              // empty: no "ipc" scheme
   MessageHandler ipc_message;            // empty: no "ipc" message handler

@@ -3,10 +3,15 @@
 (function () {
   'use strict';
   var internals = window.__SHELL_INTERNALS__;
+  var CHANNEL_FETCH_COMMAND = __TEMPLATE_CHANNEL_FETCH_COMMAND__;
+  var CHANNEL_ID_HEADER = __TEMPLATE_CHANNEL_ID_HEADER__;
   var randomValues = window.crypto.getRandomValues.bind(window.crypto);
+  var defineProperty = Object.defineProperty;
 
+  // The descriptor inherits nothing: no "get" or "writable" a page gave
+  // every object can slip into it.
   function define(target, name, value) {
-    Object.defineProperty(target, name, { value: value });
+    defineProperty(target, name, { __proto__: null, value: value });
   }
 
   function deepFreeze(object) {
@@ -61,6 +66,19 @@
       console.warn("Couldn't find callback id " + id + '. This happens when the page is reloaded while a native ' +
                    'operation is still pending; the result is dropped.');
     }
+  });
+
+  // The native side calls this for a channel message too large to travel
+  // inside a script: it fetches the message stored under `dataId` and hands
+  // it to the channel as message `index`.
+  define(internals, 'fetchChannelData', function (dataId, channelId, index) {
+    var headers = {};
+    headers[CHANNEL_ID_HEADER] = String(dataId);
+    internals.invoke(CHANNEL_FETCH_COMMAND, null, { headers: headers })
+      .then(function (response) {
+        internals.runCallback(channelId, { message: response, index: index });
+      })
+      .catch(console.error);
   });
 
   // Calls made before `ipc` exists wait here; a 50 ms poll sends them, in

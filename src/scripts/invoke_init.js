@@ -1,16 +1,31 @@
 // Sends bridge messages to the native side: over the "ipc" custom scheme
 // while it works, over window.ipc once it has failed in this document.
-// The invoke key stays a constant of this closure; no page object holds it.
+//
+// The invoke key stays a constant of this closure; no page object holds it,
+// and nothing a page can replace or watch ever touches it. Everything it
+// passes through is taken here, before any page script runs (fetch, JSON
+// serialisation, window.ipc), or is an object made here that inherits
+// nothing, so no getter or setter a page adds to a prototype is run with it.
+// Only the page's own values (the payload, its headers) go through the
+// page's objects.
 (function () {
   'use strict';
   var INVOKE_KEY = __TEMPLATE_INVOKE_KEY__;
   var TO_IPC_KEY = '__SHELL_TO_IPC_KEY__';
   var FALLBACK_WARNING = 'IPC custom protocol failed, Shell will now use the postMessage interface instead';
+  // The header names the bridge sets, in lower case as Headers gives them.
+  var CONTENT_TYPE = 'content-type';
+  var CALLBACK_HEADER = 'shell-callback';
+  var ERROR_HEADER = 'shell-error';
+  var KEY_HEADER = 'shell-invoke-key';
 
   var internals = window.__SHELL_INTERNALS__;
-  // Taken at install time: a page that wraps fetch must neither see the key
-  // in the request headers nor be able to break the bridge.
   var fetchOnce = window.fetch.bind(window);
+  var stringify = JSON.stringify;
+  var HeadersType = window.Headers;
+  var isView = ArrayBuffer.isView;
+  var isArray = Array.isArray;
+  var assign = Object.assign;
   var entry = window.ipc;
   // Set by the first network-level failure, never cleared: the rest of this
   // document's calls go by post-message.
@@ -26,26 +41,37 @@
 
   // Byte buffers and arrays go as bytes; everything else as JSON text.
   function encode(value) {
-    if (value instanceof ArrayBuffer || ArrayBuffer.isView(value)) {
-      return { contentType: 'application/octet-stream', data: value };
+    if (value instanceof ArrayBuffer || isView(value)) {
+      return { __proto__: null, contentType: 'application/octet-stream', data: value };
     }
     // NOTE: an array is a list of byte values. Handed to fetch as it is, it
     // would be sent as its comma-joined text instead.
-    if (Array.isArray(value)) return { contentType: 'application/octet-stream', data: Uint8Array.from(value) };
-    return { contentType: 'application/json', data: JSON.stringify(value, toIpcValue) };
+    if (isArray(value)) {
+      return { __proto__: null, contentType: 'application/octet-stream', data: Uint8Array.from(value) };
+    }
+    return { __proto__: null, contentType: 'application/json', data: stringify(value, toIpcValue) };
   }
 
   function sendByMessage(message) {
-    var options = Object.assign({}, message.options, { customProtocolIpcBlocked: customSchemeFailed });
-    var envelope = {
-      cmd: message.cmd,
-      callback: message.callback,
-      error: message.error,
-      options: options,
-      payload: message.payload,
-      __SHELL_INVOKE_KEY__: INVOKE_KEY,
-    };
-    entry.postMessage(encode(envelope).data);
+    var options = assign({}, message.options, { customProtocolIpcBlocked: customSchemeFailed });
+    // Written out member by member with nothing but the + operator: the key
+    // is joined to the text here and never becomes a member of an object the
+    // serialiser could hand to the page (a toJSON, a replacer, a getter), nor
+    // meets a string method a page could replace.
+    var text = '{';
+    var separator = '';
+    function member(name, json) {
+      if (json === undefined) return;  // as JSON leaves such a member out
+      text += separator + stringify(name) + ':' + json;
+      separator = ',';
+    }
+    member('cmd', stringify(message.cmd));
+    member('callback', stringify(message.callback));
+    member('error', stringify(message.error));
+    member('options', stringify(options, toIpcValue));
+    member('payload', stringify(message.payload, toIpcValue));
+    member('__SHELL_INVOKE_KEY__', stringify(INVOKE_KEY));
+    entry.postMessage(text + '}');
   }
 
   function readBody(response) {
@@ -55,14 +81,28 @@
     return response.arrayBuffer();
   }
 
+  // The request's headers as a record that inherits nothing: the caller's
+  // own (read through Headers, as fetch would), then the bridge's, which
+  // win. fetch reads a record's own members only.
+  function requestHeaders(message, contentType) {
+    var headers = { __proto__: null };
+    var own = message.options && message.options.headers;
+    if (own) {
+      new HeadersType(own).forEach(function (value, name) {
+        headers[name] = value;
+      });
+    }
+    headers[CONTENT_TYPE] = contentType;
+    headers[CALLBACK_HEADER] = '' + message.callback;
+    headers[ERROR_HEADER] = '' + message.error;
+    headers[KEY_HEADER] = INVOKE_KEY;
+    return headers;
+  }
+
   function sendByScheme(message) {
     var body = encode(message.payload);
-    var headers = new Headers((message.options && message.options.headers) || {});
-    headers.set('Content-Type', body.contentType);
-    headers.set('Shell-Callback', String(message.callback));
-    headers.set('Shell-Error', String(message.error));
-    headers.set('Shell-Invoke-Key', INVOKE_KEY);
-    fetchOnce(internals.convertFileSrc(message.cmd, 'ipc'), { method: 'POST', body: body.data, headers: headers })
+    var init = { __proto__: null, method: 'POST', body: body.data, headers: requestHeaders(message, body.contentType) };
+    fetchOnce(internals.convertFileSrc(message.cmd, 'ipc'), init)
       .then(function (response) {
         var id = response.headers.get('Shell-Response') === 'ok' ? message.callback : message.error;
         return readBody(response).then(function (value) {
@@ -83,6 +123,7 @@
   }
 
   Object.defineProperty(internals, 'postMessage', {
+    __proto__: null,
     value: function (message) {
       if (customSchemeFailed) sendByMessage(message);
       else sendByScheme(message);

@@ -1,14 +1,47 @@
-// The post-message transport's entry. The native side listens for window
-// "message" events in a world of its own, where it can tell the top
-// document's messages from those of sub-frames, so the entry posts to the
-// window itself. postMessage is taken now, before any page script could
-// replace it and read the calls that pass through.
+// The post-message transport's entry. The native handler lives in a script
+// world of the shell's own, out of page scripts' reach, where a forwarder
+// tells the top document's messages from those of frames. The two scripts
+// meet once, at document start, before any page script runs: the forwarder
+// hands over a detached element of its making, and messages travel from
+// then on as events on that element, which no page script can find. So no
+// call, and no invoke key inside one, ever passes the window's "message"
+// event or anything else a page can listen to or replace.
+//
+// The two scripts may run in either order: this one asks, the forwarder
+// announces; whichever comes second completes the meeting, and neither
+// leaves a listener behind once it is done.
 (function () {
-  var post = window.postMessage.bind(window);
+  'use strict';
+  var PORT_EVENT = 'veltrano-ipc-port'; // from the forwarder; relatedTarget is the element
+  var ASK_EVENT = 'veltrano-ipc-ask';
+  var TAKEN_EVENT = 'veltrano-ipc-taken'; // on the element, once this side has it
+  var MESSAGE_EVENT = 'veltrano-ipc-message';
+
+  var CustomEventType = window.CustomEvent;
+  var EventType = window.Event;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var freeze = Object.freeze;
+  var send = null;
+
+  function takePort(event) {
+    if (send) return;
+    var port = event.relatedTarget;
+    window.removeEventListener(PORT_EVENT, takePort);
+    send = dispatch.bind(port);
+    send(new EventType(TAKEN_EVENT));
+  }
+  window.addEventListener(PORT_EVENT, takePort);
+  window.dispatchEvent(new EventType(ASK_EVENT));
+
   Object.defineProperty(window, 'ipc', {
-    value: Object.freeze({
+    __proto__: null,
+    value: freeze({
       postMessage: function (message) {
-        post({ __VELTRANO_IPC__: message }, '*');
+        // Without the forwarder there is nobody to send to.
+        if (!send) return;
+        // The event's options inherit nothing, so no getter a page gave
+        // every object is asked for one of them and handed the options.
+        send(new CustomEventType(MESSAGE_EVENT, { __proto__: null, detail: message }));
       },
     }),
   });

@@ -86,9 +86,11 @@ Member read_member(std::string_view p, std::size_t i) {
     const std::size_t close = p.find(closing, i + 2);
     if (close != std::string_view::npos) {
       const std::string_view name = p.substr(i + 2, close - (i + 2));
-      if (name.empty()) return {Outcome::impossible};
+      // Reading goes on past an impossible element, to find where the
+      // class ends.
+      if (name.empty()) return {Outcome::impossible, 0, close + 2};
       const Char c = decode(name, 0);
-      if (c.size != name.size()) return {Outcome::impossible};
+      if (c.size != name.size()) return {Outcome::impossible, 0, close + 2};
       return {Outcome::matched, c.value, close + 2};
     }
   }

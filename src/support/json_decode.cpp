@@ -13,6 +13,31 @@ namespace {
 
 constexpr std::string_view recursion_limit_exceeded = "recursion limit exceeded";
 
+// The library's message made safe to show: each ill-formed UTF-8 sequence
+// becomes U+FFFD, and the control characters it leaves as they are (DEL
+// and the C1 range) are written "<U+007F>", the way it writes the others.
+std::string readable_message(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (u_iscntrl(c)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
+      out += name;
+    } else {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+  return out;
+}
+
 // Builds the value from SAX events, refusing containers nested deeper than
 // max_nesting. Containers on the stack are never moved while they are open:
 // new elements only ever go into the innermost one.
@@ -42,7 +67,10 @@ class BoundedBuilder {
     if (auto tag_end = text.find("] "); !text.empty() && text.front() == '[' && tag_end != text.npos) {
       text.remove_prefix(tag_end + 2);
     }
-    error_ = text;
+    // The message quotes the bytes last read, which may stop inside a
+    // character, not be UTF-8 at all or hold control characters; the page
+    // and the log get plain text.
+    error_ = readable_message(text);
     return false;
   }
 
@@ -226,9 +254,82 @@ Result<Int> integer_value(const Json& value, std::string_view expected) {
   return std::unexpected(invalid_type(describe(value), expected));
 }
 
+bool is_high_surrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The UTF-16 code unit written by the \uXXXX escape at `at`; -1 when there
+// is no such escape there.
+long escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t k = at + 2; k < at + 6; ++k) {
+    const char c = text[k];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// `text` with every string made well-formed, or nothing when it already is.
+// A page's strings are UTF-16 and may hold a lone surrogate, which
+// JSON.stringify writes as an escape ("\ud800") that no UTF-8 string can
+// hold; bytes sent as a body may be any bytes. Both become U+FFFD, as the
+// web platform does wherever it takes a string as a USVString, instead of
+// failing the whole call. An escape keeps its length (\ufffd), so the
+// parser's error positions still point into the page's own text.
+std::optional<std::string> with_well_formed_strings(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  bool changed = false;
+  const auto replace = [&](std::size_t from, std::size_t to, std::string_view with) {
+    out.append(text.substr(copied, from - copied));
+    out.append(with);
+    copied = to;
+    changed = true;
+  };
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (!in_string || c == '"') {
+      if (c == '"') in_string = !in_string;
+      ++i;
+    } else if (c == '\\') {
+      const long unit = escaped_unit(text, i);
+      if (unit < 0) {
+        i += 2;  // another escape, or a bad one the parser reports
+      } else if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(text, i + 6))) {
+        i += 12;
+      } else {
+        if (is_high_surrogate(unit) || is_low_surrogate(unit)) replace(i, i + 6, "\\ufffd");
+        i += 6;
+      }
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      ++i;
+    } else {
+      // One sequence is at most four bytes, so decode from a window of four.
+      const std::string_view window = text.substr(i, 4);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
+      std::int32_t length = 0;
+      UChar32 code_point;
+      U8_NEXT(bytes, length, static_cast<std::int32_t>(window.size()), code_point);
+      if (code_point < 0) replace(i, i + static_cast<std::size_t>(length), "\xEF\xBF\xBD");
+      i += static_cast<std::size_t>(length);
+    }
+  }
+  if (!changed) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
 }  // namespace
 
 Result<Json> parse(std::string_view text) {
+  const std::optional<std::string> repaired = with_well_formed_strings(text);
+  if (repaired) text = *repaired;
   Json root;
   BoundedBuilder builder(root);
   if (!Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict=*/true)) {

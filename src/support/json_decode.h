@@ -55,6 +55,9 @@ using Result = std::expected<T, std::string>;
 inline constexpr std::size_t max_nesting = 128;
 
 // Parses one JSON text (RFC 8259, nothing after the value but whitespace).
+// Inside strings, a lone surrogate escape ("\ud800", as JSON.stringify
+// writes a lone surrogate) and bytes that are not UTF-8 read as U+FFFD
+// instead of failing.
 Result<Json> parse(std::string_view text);
 
 // --- Message texts ---------------------------------------------------------

@@ -6,7 +6,7 @@
 namespace veltrano::support {
 namespace {
 
-void run_guarded(const std::function<void()>& task) {
+void run_guarded(Task& task) {
   try {
     task();
   } catch (...) {
@@ -30,13 +30,26 @@ WorkerPool::WorkerPool(std::size_t threads) {
 
 WorkerPool::~WorkerPool() { shutdown(); }
 
-bool WorkerPool::post(std::function<void()> task) {
+std::size_t WorkerPool::idle_count() const {
+  std::lock_guard lock(mutex_);
+  return sleeping_;
+}
+
+bool WorkerPool::claim_wake() {
+  if (waking_ > 0 || sleeping_ == 0 || queue_.empty()) return false;
+  ++waking_;
+  return true;
+}
+
+bool WorkerPool::post(Task task) {
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
     queue_.push_back(std::move(task));
+    wake = claim_wake();
   }
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
   return true;
 }
 
@@ -53,23 +66,57 @@ void WorkerPool::shutdown() {
 }
 
 void WorkerPool::work() {
+  std::unique_lock lock(mutex_);
   while (true) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      // Once stopping, the queue is drained before the worker leaves.
-      if (queue_.empty()) return;
-      task = std::move(queue_.front());
+    if (!queue_.empty()) {
+      Task task = std::move(queue_.front());
       queue_.pop_front();
+      const bool wake_next = claim_wake();
+      lock.unlock();
+      if (wake_next) wake_.notify_one();
+      run_guarded(task);
+      task = nullptr;  // what the task holds goes before the lock is taken again
+      lock.lock();
+      continue;
     }
-    run_guarded(task);
+    // Once stopping, the queue is drained before the worker leaves.
+    if (stopping_) return;
+    ++sleeping_;
+    wake_.wait(lock);
+    --sleeping_;
+    // Whichever worker wakes counts against the wake-ups asked for; one that
+    // woke by itself only makes an extra worker look at the queue.
+    if (waking_ > 0) --waking_;
   }
 }
 
-bool run_detached(std::function<void()> task) {
+void HandOffQueue::push(Task task) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+    wake = !std::exchange(wake_asked_, true);
+  }
+  if (wake) wake_();
+}
+
+std::size_t HandOffQueue::drain() {
+  std::vector<Task> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+    wake_asked_ = false;
+  }
+  for (Task& task : batch) {
+    run_guarded(task);
+    task = nullptr;
+  }
+  return batch.size();
+}
+
+bool run_detached(Task task) {
   try {
-    std::thread([task = std::move(task)] { run_guarded(task); }).detach();
+    std::thread([task = std::move(task)]() mutable { run_guarded(task); }).detach();
     return true;
   } catch (const std::system_error&) {
     return false;

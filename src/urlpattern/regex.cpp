@@ -76,6 +76,18 @@ void apply_fixups(const std::vector<CaptureFixup>& fixups, Captures& captures) {
   }
 }
 
+// Runs the compiled pattern. The JIT keeps its backtracking on a small
+// fixed stack (32 KiB) and gives up where an expression backtracks deeply
+// over a long subject ("([^/]+?){2,}" over a thousand characters); the
+// interpreter keeps that state on the heap, so it finishes the match
+// instead of a wrong "no match".
+int run_match(const pcre2_code* code, const char* text, std::size_t size, pcre2_match_data* data) {
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(text);
+  const int result = pcre2_match(code, subject, size, 0, 0, data, nullptr);
+  if (result != PCRE2_ERROR_JIT_STACKLIMIT) return result;
+  return pcre2_match(code, subject, size, 0, PCRE2_NO_JIT, data, nullptr);
+}
+
 }  // namespace
 
 std::expected<Regex, SyntaxError> Regex::compile(std::string_view pattern, Flags flags, Jit jit) {
@@ -114,16 +126,14 @@ bool Regex::search(std::string_view subject) const {
   pcre2_match_data* data = t_match_data.for_pairs(static_cast<std::uint32_t>(compiled_->group_count + 1));
   // PCRE2 10.42 refuses a null subject even when it is empty.
   const char* text = subject.data() != nullptr ? subject.data() : "";
-  return pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text), subject.size(), 0, 0, data,
-                     nullptr) > 0;
+  return run_match(compiled_->code, text, subject.size(), data) > 0;
 }
 
 bool Regex::search(std::string_view subject, Captures& captures) const {
   const std::size_t pairs = compiled_->group_count + 1;
   pcre2_match_data* data = t_match_data.for_pairs(static_cast<std::uint32_t>(pairs));
   const char* text = subject.data() != nullptr ? subject.data() : "";
-  const int result = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text), subject.size(),
-                                 0, 0, data, nullptr);
+  const int result = run_match(compiled_->code, text, subject.size(), data);
   if (result <= 0) return false;
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
   captures.assign(pairs, std::nullopt);

@@ -4,6 +4,8 @@
 // for libFuzzer).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,15 @@ std::vector<std::string> seeds();
 std::vector<std::string> dictionary();
 
 // Stops the run at a broken invariant, the same way under libFuzzer and
-// under the plain driver.
-[[noreturn]] inline void invariant_broken() { __builtin_trap(); }
+// under the plain driver. The line is written first: an optimised build
+// folds every trap into one, so the trap's own location says nothing.
+[[noreturn]] inline void invariant_broken(std::source_location where = std::source_location::current()) {
+  std::fprintf(stderr, "fuzz invariant broken at %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
+  __builtin_trap();
+}
 
-inline void check(bool condition) {
-  if (!condition) invariant_broken();
+inline void check(bool condition, std::source_location where = std::source_location::current()) {
+  if (!condition) invariant_broken(where);
 }
 
 }  // namespace veltrano::fuzz

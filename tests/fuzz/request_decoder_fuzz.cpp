@@ -6,16 +6,10 @@
 #include "bridge/media_type.h"
 #include "bridge/scheme_request_decoding.h"
 #include "fuzz_target.h"
+#include "input_lines.h"
 
 namespace veltrano::fuzz {
 namespace {
-
-std::string_view take_line(std::string_view& text) {
-  const std::size_t end = text.find('\n');
-  std::string_view line = text.substr(0, end);
-  text.remove_prefix(end == text.npos ? text.size() : end + 1);
-  return line;
-}
 
 platform::SchemeRequest read_request(std::string_view text) {
   platform::SchemeRequest request;

@@ -21,24 +21,22 @@ namespace veltrano::tools {
 namespace {
 
 using platform::gtk::GCharPtr;
+using platform::gtk::GErrorPtr;
 using platform::gtk::GObjectPtr;
+using platform::gtk::out_ptr;
 
 // Each connection has a thread; past this many, new ones are closed at once.
 constexpr std::size_t max_connections = 64;
 
-std::string take_message(GError* error) {
-  std::string message = error ? error->message : "unknown error";
-  g_clear_error(&error);
-  return message;
-}
+std::string message_of(const GErrorPtr& error) { return error ? error->message : "unknown error"; }
 
 // A private folder (mode 0700) removed with everything in it.
 class TempDir {
  public:
   static std::expected<TempDir, std::string> create() {
-    GError* error = nullptr;
-    GCharPtr path(g_dir_make_tmp("veltrano-drive-XXXXXX", &error));
-    if (!path) return std::unexpected("cannot create a temporary folder: " + take_message(error));
+    GErrorPtr error;
+    GCharPtr path(g_dir_make_tmp("veltrano-drive-XXXXXX", out_ptr(error)));
+    if (!path) return std::unexpected("cannot create a temporary folder: " + message_of(error));
     return TempDir(path.get());
   }
   TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
@@ -67,21 +65,19 @@ std::expected<GObjectPtr<GTlsCertificate>, std::string> make_certificate(const s
                         "-nodes", "-days", "30", "-subj", subject.c_str(), "-addext", names.c_str(),
                         "-keyout", key.c_str(), "-out", cert.c_str(), nullptr};
 
-  GError* error = nullptr;
-  gchar* raw_errors = nullptr;
+  GErrorPtr error;
+  GCharPtr errors;
   gint wait_status = 0;
   const gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
                                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                                    nullptr, nullptr, nullptr, &raw_errors, &wait_status, &error);
-  GCharPtr errors(raw_errors);
-  if (!ran) return std::unexpected("cannot run openssl: " + take_message(error));
-  if (!g_spawn_check_wait_status(wait_status, &error)) {
-    g_clear_error(&error);
+                                    nullptr, nullptr, nullptr, out_ptr(errors), &wait_status, out_ptr(error));
+  if (!ran) return std::unexpected("cannot run openssl: " + message_of(error));
+  if (!g_spawn_check_wait_status(wait_status, out_ptr(error))) {
     return std::unexpected("openssl could not make a certificate: " + std::string(errors ? errors.get() : ""));
   }
-  GTlsCertificate* certificate = g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error);
-  if (!certificate) return std::unexpected("cannot load the generated certificate: " + take_message(error));
-  return GObjectPtr<GTlsCertificate>(certificate);
+  GObjectPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), out_ptr(error)));
+  if (!certificate) return std::unexpected("cannot load the generated certificate: " + message_of(error));
+  return certificate;
 }
 
 struct Worker {
@@ -120,28 +116,29 @@ struct HomeServer::Impl {
 
   // A fresh TCP socket on 127.0.0.1:`port` (0: any free port), bound only.
   std::expected<void, std::string> bind_port() {
-    GError* error = nullptr;
-    GObjectPtr<GSocket> made(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error));
-    if (!made) return std::unexpected("cannot make a socket: " + take_message(error));
+    GErrorPtr error;
+    GObjectPtr<GSocket> made(
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, out_ptr(error)));
+    if (!made) return std::unexpected("cannot make a socket: " + message_of(error));
     GObjectPtr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
     GObjectPtr<GSocketAddress> address(g_inet_socket_address_new(loopback.get(), port));
-    if (!g_socket_bind(made.get(), address.get(), TRUE, &error)) {
-      return std::unexpected("cannot bind 127.0.0.1:" + std::to_string(port) + ": " + take_message(error));
+    if (!g_socket_bind(made.get(), address.get(), TRUE, out_ptr(error))) {
+      return std::unexpected("cannot bind 127.0.0.1:" + std::to_string(port) + ": " + message_of(error));
     }
-    GObjectPtr<GSocketAddress> local(g_socket_get_local_address(made.get(), &error));
-    if (!local) return std::unexpected("cannot read the bound address: " + take_message(error));
+    GObjectPtr<GSocketAddress> local(g_socket_get_local_address(made.get(), out_ptr(error)));
+    if (!local) return std::unexpected("cannot read the bound address: " + message_of(error));
     port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local.get()));
     socket = std::move(made);
     return {};
   }
 
   std::expected<void, std::string> bring_up() {
-    GError* error = nullptr;
-    if (!g_socket_listen(socket.get(), &error)) return std::unexpected("cannot listen: " + take_message(error));
+    GErrorPtr error;
+    if (!g_socket_listen(socket.get(), out_ptr(error))) return std::unexpected("cannot listen: " + message_of(error));
     listener.reset(g_socket_listener_new());
-    if (!g_socket_listener_add_socket(listener.get(), socket.get(), nullptr, &error)) {
+    if (!g_socket_listener_add_socket(listener.get(), socket.get(), nullptr, out_ptr(error))) {
       listener.reset();
-      return std::unexpected("cannot listen: " + take_message(error));
+      return std::unexpected("cannot listen: " + message_of(error));
     }
     cancellable.reset(g_cancellable_new());
     try {
@@ -169,10 +166,8 @@ struct HomeServer::Impl {
 
   void accept_loop(GSocketListener* from, GCancellable* stop) {
     for (;;) {
-      GError* error = nullptr;
-      GObjectPtr<GSocketConnection> connection(g_socket_listener_accept(from, nullptr, stop, &error));
+      GObjectPtr<GSocketConnection> connection(g_socket_listener_accept(from, nullptr, stop, nullptr));
       if (!connection) {
-        g_clear_error(&error);
         if (g_cancellable_is_cancelled(stop)) return;
         // Typically out of file descriptors: give open connections a moment
         // to end rather than spin.

@@ -20,9 +20,10 @@
 #include "logged_notification_center.h"
 #include "lib/build_config.h"
 #include "lib/startup.h"
+#include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/desktop_services.h"
-#include "platform/gtk/glib_ptr.h"
+#include "platform/gtk/gtk_web_view.h"
 
 namespace veltrano::tools {
 namespace {
@@ -32,7 +33,8 @@ using platform::gtk::GCharPtr;
 constexpr const char* usage =
     "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
     "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
-    "                      [--serve-down] [--strict-tls] [--retry-pauses MS[,MS...]] [--control]\n"
+    "                      [--load ADDRESS] [--serve-down] [--strict-tls] [--retry-pauses MS[,MS...]]\n"
+    "                      [--count-loads-of PREFIX] [--control]\n"
     "\n"
     "  --url URL           the home-domain address the page believes it was loaded from\n"
     "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
@@ -47,6 +49,8 @@ constexpr const char* usage =
     "  --then-script FILE  run this script once the --until events were seen, print its value, end\n"
     "  --timeout SECONDS   end after this long (default: 30 with --script, otherwise never)\n"
     "  --opener-fails MSG  the system opener reports MSG as its error instead of succeeding\n"
+    "  --load ADDRESS      after the first finished load, have the web view load ADDRESS exactly as given, even\n"
+    "                      text that is no address, to see what the shell decides about it\n"
     "  --serve-down        the --serve server starts refusing connections, as a site that is down\n"
     "  --strict-tls        refuse the --serve server's throw-away certificate, as the shell would\n"
     "  --retry-pauses MS   the pauses in milliseconds between retries of an unreachable page\n"
@@ -59,7 +63,7 @@ constexpr const char* usage =
 
 struct Arguments {
   std::string url;
-  std::optional<std::string> page, serve, script, then_script, opener_error, counted_loads;
+  std::optional<std::string> page, serve, script, then_script, opener_error, counted_loads, load;
   std::optional<unsigned> timeout;
   unsigned after_load = 1;
   std::set<std::string> until;
@@ -125,6 +129,8 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       } catch (...) {
         return std::nullopt;
       }
+    } else if (flag == "--load") {
+      a.load = value;
     } else if (flag == "--opener-fails") {
       a.opener_error = value;
     } else if (flag == "--count-loads-of") {
@@ -218,25 +224,27 @@ struct Driver {
   }
 
   void print_result(WebKitWebView* source, GAsyncResult* result) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(source, result, &error);
+    platform::gtk::GErrorPtr error;
+    platform::gtk::GObjectPtr<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(source, result, platform::gtk::out_ptr(error)));
     if (!value) {
       write({{"event", "error"}, {"message", error ? error->message : "unknown error"}});
-      if (error) g_error_free(error);
       return;
     }
     nlohmann::json printed = nullptr;
-    if (!jsc_value_is_undefined(value)) {
-      if (char* json = jsc_value_to_json(value, 0)) {
-        printed = nlohmann::json::parse(json, nullptr, false);
-        g_free(json);
+    if (!jsc_value_is_undefined(value.get())) {
+      if (platform::gtk::GCharPtr json(jsc_value_to_json(value.get(), 0)); json) {
+        printed = nlohmann::json::parse(json.get(), nullptr, false);
       }
     }
     write({{"event", "result"}, {"value", printed}});
-    g_object_unref(value);
   }
 
   void page_finished(const std::string& uri) {
+    if (args.load && view) {
+      webkit_web_view_load_uri(view, args.load->c_str());
+      args.load.reset();
+    }
     if (args.counted_loads && !uri.starts_with(*args.counted_loads)) return;
     if (script_started || !args.script || ++finished_loads < args.after_load || !view) return;
     script_started = true;
@@ -255,15 +263,7 @@ struct Driver {
   // Reports an event that happened on another thread, from the main loop,
   // where the driver watches for --until events.
   void write_from_any_thread(nlohmann::json event) {
-    g_main_context_invoke(
-        nullptr,
-        [](gpointer data) -> gboolean {
-          std::unique_ptr<std::pair<Driver*, nlohmann::json>> posted(
-              static_cast<std::pair<Driver*, nlohmann::json>*>(data));
-          posted->first->write(posted->second);
-          return G_SOURCE_REMOVE;
-        },
-        new std::pair<Driver*, nlohmann::json>(this, std::move(event)));
+    platform::gtk::run_on_main_loop([this, event = std::move(event)] { write(event); });
   }
 
   HomeServer* server = nullptr;
@@ -396,6 +396,7 @@ int drive(int argc, char** argv) {
   };
   ProcessSeam process = default_process_seam();
   process.write_error_line = services.write_error_line;
+  options.write_error_line = services.write_error_line;
   process.exit_now = [&](int status) {
     log.write({{"event", "exit"}, {"status", status}});
     std::fflush(nullptr);

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "bridge/scheme_request_decoding.h"
 #include "bridge/scheme_transport.h"
 #include "subcommand.h"
 
@@ -115,21 +114,14 @@ int run_request(Args args, Io io) {
     options->request.body = std::move(*body);
   }
 
-  platform::SchemeRequest& request = options->request;
-  if (request.method != "POST") {
-    const auto answer = request.method == "OPTIONS" ? bridge::preflight_answer()
-                                                     : bridge::text_answer(405, bridge::scheme_text::method_not_allowed);
-    nlohmann::ordered_json out{{"status", answer.status}};
-    if (!answer.body.empty()) out["failure"] = answer.body;
+  auto read = bridge::read_scheme_request(std::move(options->request));
+  if (!read) {
+    nlohmann::ordered_json out{{"status", read.error().status}};
+    if (!read.error().body.empty()) out["failure"] = read.error().body;
     io.out << out.dump() << "\n";
     return exit_failure;
   }
-  auto decoded = bridge::decode_scheme_request(std::move(request));
-  if (!decoded) {
-    io.out << nlohmann::ordered_json{{"status", 500}, {"failure", decoded.error()}}.dump() << "\n";
-    return exit_failure;
-  }
-  io.out << nlohmann::ordered_json{{"request", request_json(*decoded)}}.dump() << "\n";
+  io.out << nlohmann::ordered_json{{"request", request_json(*read)}}.dump() << "\n";
   return exit_ok;
 }
 

@@ -8,6 +8,7 @@
 //    "expire_timeout":..., "id":<id it answers with>}
 //   {"method":"CloseNotification","id":...}
 //   {"method":"GetCapabilities"}  {"method":"GetServerInformation"}
+//   {"signal":"ActivationToken","id":...,"token":...}
 //   {"signal":"ActionInvoked","id":...,"action":"default"}
 //   {"signal":"NotificationClosed","id":...,"reason":...}
 //
@@ -15,7 +16,9 @@
 //   --reply-delay-ms=N  answer N milliseconds late
 //   --never-reply       never answer
 //   --body-markup       list "body-markup" among the capabilities
-//   --activate          after answering, report the default action invoked
+//   --activate          after answering, report a click: the activation token
+//                       "notification-server-token-<id>", then the default
+//                       action invoked, as desktops that hand out tokens do
 //   --dismiss           after answering, report it closed by the user
 // and one changes what it prints:
 //   --received-times    add "received_ms" to each Notify line: the wall clock
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -37,7 +41,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/glib_ptr.h"
+
 namespace {
+
+using veltrano::platform::gtk::delete_user_data;
+using veltrano::platform::gtk::GCharPtr;
+using veltrano::platform::gtk::GDBusNodeInfoPtr;
+using veltrano::platform::gtk::GErrorPtr;
+using veltrano::platform::gtk::GMainLoopPtr;
+using veltrano::platform::gtk::GObjectPtr;
+using veltrano::platform::gtk::out_ptr;
+using veltrano::platform::gtk::SignalConnection;
 
 constexpr const char* bus_name = "org.freedesktop.Notifications";
 constexpr const char* object_path = "/org/freedesktop/Notifications";
@@ -79,6 +94,10 @@ constexpr const char* introspection = R"(
       <arg type="u" name="id"/>
       <arg type="s" name="action_key"/>
     </signal>
+    <signal name="ActivationToken">
+      <arg type="u" name="id"/>
+      <arg type="s" name="activation_token"/>
+    </signal>
   </interface>
 </node>)";
 
@@ -94,11 +113,11 @@ struct Options {
 
 struct Server {
   Options options;
-  GMainLoop* loop = nullptr;
-  GDBusConnection* connection = nullptr;
+  GMainLoopPtr loop;
+  GObjectPtr<GDBusConnection> connection;
   std::uint32_t last_id = 0;
   std::set<std::uint32_t> open;
-  std::vector<GDBusMethodInvocation*> unanswered;
+  std::vector<GObjectPtr<GDBusMethodInvocation>> unanswered;
   int status = 0;
 };
 
@@ -112,15 +131,14 @@ nlohmann::json to_json(GVariant* value) {
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32)) return g_variant_get_int32(value);
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) return g_variant_get_uint32(value);
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_BYTE)) return g_variant_get_byte(value);
-  gchar* text = g_variant_print(value, TRUE);
-  nlohmann::json out = text;
-  g_free(text);
-  return out;
+  GCharPtr text(g_variant_print(value, TRUE));
+  return text.get();
 }
 
 void emit(Server& server, const char* signal, GVariant* parameters, nlohmann::json line) {
-  g_dbus_connection_emit_signal(server.connection, nullptr, object_path, interface_name, signal, parameters, nullptr);
-  g_dbus_connection_flush_sync(server.connection, nullptr, nullptr);
+  g_dbus_connection_emit_signal(server.connection.get(), nullptr, object_path, interface_name, signal, parameters,
+                                nullptr);
+  g_dbus_connection_flush_sync(server.connection.get(), nullptr, nullptr);
   print(line);
 }
 
@@ -131,10 +149,14 @@ void close_notification(Server& server, std::uint32_t id, std::uint32_t reason) 
 }
 
 // Answers one Notify and plays out what the flags ask for afterwards.
-void answer_notify(Server& server, GDBusMethodInvocation* invocation, std::uint32_t id) {
-  g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
-  g_dbus_connection_flush_sync(server.connection, nullptr, nullptr);
+// Answering gives the invocation back to GDBus.
+void answer_notify(Server& server, GObjectPtr<GDBusMethodInvocation> invocation, std::uint32_t id) {
+  g_dbus_method_invocation_return_value(invocation.release(), g_variant_new("(u)", id));
+  g_dbus_connection_flush_sync(server.connection.get(), nullptr, nullptr);
   if (server.options.activate) {
+    const std::string token = "notification-server-token-" + std::to_string(id);
+    emit(server, "ActivationToken", g_variant_new("(us)", id, token.c_str()),
+         {{"signal", "ActivationToken"}, {"id", id}, {"token", token}});
     emit(server, "ActionInvoked", g_variant_new("(us)", id, "default"),
          {{"signal", "ActionInvoked"}, {"id", id}, {"action", "default"}});
   }
@@ -143,7 +165,7 @@ void answer_notify(Server& server, GDBusMethodInvocation* invocation, std::uint3
 
 struct LateAnswer {
   Server* server;
-  GDBusMethodInvocation* invocation;
+  GObjectPtr<GDBusMethodInvocation> invocation;
   std::uint32_t id;
 };
 
@@ -158,8 +180,8 @@ void notify(Server& server, GVariant* parameters, GDBusMethodInvocation* invocat
   const gchar *app_name, *app_icon, *summary, *body;
   guint32 replaces_id;
   gint32 expire_timeout;
-  GVariantIter* actions;
-  GVariantIter* hints;
+  g_autoptr(GVariantIter) actions = nullptr;
+  g_autoptr(GVariantIter) hints = nullptr;
   g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &app_name, &replaces_id, &app_icon, &summary, &body, &actions,
                 &hints, &expire_timeout);
   nlohmann::json line = {{"method", "Notify"}, {"app_name", app_name}, {"replaces_id", replaces_id},
@@ -172,8 +194,6 @@ void notify(Server& server, GVariant* parameters, GDBusMethodInvocation* invocat
   const gchar* hint;
   GVariant* value;
   while (g_variant_iter_loop(hints, "{&sv}", &hint, &value)) line["hints"][hint] = to_json(value);
-  g_variant_iter_free(actions);
-  g_variant_iter_free(hints);
 
   const std::uint32_t id = replaces_id != 0 && server.open.count(replaces_id) ? replaces_id : ++server.last_id;
   server.open.insert(id);
@@ -181,24 +201,21 @@ void notify(Server& server, GVariant* parameters, GDBusMethodInvocation* invocat
   if (server.options.received_times) line["received_ms"] = received_ms;
   print(line);
 
-  // The handler owns the invocation; answering it gives it back.
+  // The handler owns the invocation until it answers.
+  GObjectPtr<GDBusMethodInvocation> owned(invocation);
   if (server.options.never_reply) {
-    server.unanswered.push_back(invocation);
+    server.unanswered.push_back(std::move(owned));
   } else if (server.options.reply_delay_ms > 0) {
     g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(server.options.reply_delay_ms),
                        [](gpointer data) -> gboolean {
                          auto* late = static_cast<LateAnswer*>(data);
-                         answer_notify(*late->server, std::exchange(late->invocation, nullptr), late->id);
+                         answer_notify(*late->server, std::move(late->invocation), late->id);
                          return G_SOURCE_REMOVE;
                        },
-                       new LateAnswer{&server, invocation, id},
-                       [](gpointer data) {
-                         auto* late = static_cast<LateAnswer*>(data);
-                         if (late->invocation != nullptr) g_object_unref(late->invocation);
-                         delete late;
-                       });
+                       std::make_unique<LateAnswer>(&server, std::move(owned), id).release(),
+                       delete_user_data<LateAnswer>);
   } else {
-    answer_notify(server, invocation, id);
+    answer_notify(server, std::move(owned), id);
   }
 }
 
@@ -262,57 +279,51 @@ int main(int argc, char** argv) {
   Server server;
   if (!parse_options(argc, argv, server.options)) return 2;
 
-  GError* error = nullptr;
+  GErrorPtr error;
   if (server.options.address.empty()) {
-    server.connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    server.connection.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out_ptr(error)));
   } else {
-    server.connection = g_dbus_connection_new_for_address_sync(
+    server.connection.reset(g_dbus_connection_new_for_address_sync(
         server.options.address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+        nullptr, nullptr, out_ptr(error)));
   }
   if (server.connection == nullptr) {
     std::cerr << "veltrano-notification-server: no bus: " << error->message << '\n';
-    g_error_free(error);
     return 1;
   }
-  g_dbus_connection_set_exit_on_close(server.connection, FALSE);
+  g_dbus_connection_set_exit_on_close(server.connection.get(), FALSE);
 
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
+  GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(introspection, nullptr));
   const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
-  g_dbus_connection_register_object(server.connection, object_path, node->interfaces[0], &vtable, &server, nullptr,
-                                    nullptr);
+  g_dbus_connection_register_object(server.connection.get(), object_path, node->interfaces[0], &vtable, &server,
+                                    nullptr, nullptr);
 
-  server.loop = g_main_loop_new(nullptr, FALSE);
+  server.loop.reset(g_main_loop_new(nullptr, FALSE));
   auto stop = [](gpointer data) -> gboolean {
-    g_main_loop_quit(static_cast<Server*>(data)->loop);
+    g_main_loop_quit(static_cast<Server*>(data)->loop.get());
     return G_SOURCE_REMOVE;
   };
   g_unix_signal_add(SIGTERM, stop, &server);
   g_unix_signal_add(SIGINT, stop, &server);
-  g_signal_connect(server.connection, "closed",
-                   G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer data) {
-                     static_cast<Server*>(data)->status = 1;
-                     g_main_loop_quit(static_cast<Server*>(data)->loop);
-                   }),
-                   &server);
+  const SignalConnection closed(server.connection.get(), "closed",
+                                G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer data) {
+                                  static_cast<Server*>(data)->status = 1;
+                                  g_main_loop_quit(static_cast<Server*>(data)->loop.get());
+                                }),
+                                &server);
 
   g_bus_own_name_on_connection(
-      server.connection, bus_name, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+      server.connection.get(), bus_name, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
       [](GDBusConnection*, const gchar*, gpointer) { print({{"event", "ready"}}); },
       [](GDBusConnection*, const gchar*, gpointer data) {
         print({{"event", "name-lost"}});
         static_cast<Server*>(data)->status = 1;
-        g_main_loop_quit(static_cast<Server*>(data)->loop);
+        g_main_loop_quit(static_cast<Server*>(data)->loop.get());
       },
       &server, nullptr);
 
-  g_main_loop_run(server.loop);
-
-  for (GDBusMethodInvocation* invocation : server.unanswered) g_object_unref(invocation);
-  g_main_loop_unref(server.loop);
-  g_dbus_node_info_unref(node);
-  g_object_unref(server.connection);
+  g_main_loop_run(server.loop.get());
   return server.status;
 }

@@ -15,27 +15,26 @@ constexpr const char* notify = "Notify";
 constexpr const char* get_capabilities = "GetCapabilities";
 constexpr const char* close_notification = "CloseNotification";
 constexpr const char* action_invoked = "ActionInvoked";
+constexpr const char* activation_token = "ActivationToken";
 constexpr const char* notification_closed = "NotificationClosed";
 constexpr int call_timeout_ms = 2000;
 constexpr std::uint32_t closed_by_user = 2;
 }  // namespace dbus
 
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GVariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+namespace bus {
+constexpr const char* service = "org.freedesktop.DBus";
+constexpr const char* path = "/org/freedesktop/DBus";
+constexpr const char* interface = "org.freedesktop.DBus";
+constexpr const char* name_owner_changed = "NameOwnerChanged";
+}  // namespace bus
 
 // The end of an asynchronous call: its reply, or the error it failed with.
 struct CallOutcome {
-  VariantPtr reply;
-  ErrorPtr error;
+  GVariantPtr reply;
+  GErrorPtr error;
   bool cancelled() const { return error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED); }
-  // Nobody owns the service's name: every call to it fails the same way.
+  // Nobody owns the name called (the service's, or a server's unique name
+  // that has gone): every call to it fails the same way.
   bool no_server() const {
     return error && (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
                      g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER));
@@ -43,9 +42,24 @@ struct CallOutcome {
 };
 
 CallOutcome finish_call(GObject* source, GAsyncResult* result) {
-  GError* error = nullptr;
-  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
-  return {std::move(reply), ErrorPtr(error)};
+  GErrorPtr error;
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out_ptr(error)));
+  return {std::move(reply), std::move(error)};
+}
+
+// Whether a GetCapabilities reply lists body markup. When the server does
+// not say, the body is treated as markup it would read: escaped text shows a
+// few entities at worst, unescaped text could carry links.
+bool reads_body_markup(GVariant* reply) {
+  if (reply == nullptr || !g_variant_is_of_type(reply, G_VARIANT_TYPE("(as)"))) return true;
+  GVariantPtr list(g_variant_get_child_value(reply, 0));
+  GVariantIter capabilities;
+  g_variant_iter_init(&capabilities, list.get());
+  const gchar* capability = nullptr;
+  while (g_variant_iter_next(&capabilities, "&s", &capability)) {
+    if (freedesktop::body_markup_capability == capability) return true;
+  }
+  return false;
 }
 
 // D-Bus strings must be UTF-8 without NUL; page texts are UTF-8 already,
@@ -77,10 +91,9 @@ GVariant* notify_parameters(const freedesktop::FreedesktopNotification& n) {
 // attached explicitly: g_main_context_invoke would run it on the calling
 // thread whenever it could take the context, which is not what is wanted.
 void run_on(GMainContext* context, GSourceFunc function, gpointer data, GDestroyNotify destroy) {
-  GSource* source = g_idle_source_new();
-  g_source_set_callback(source, function, data, destroy);
-  g_source_attach(source, context);
-  g_source_unref(source);
+  GSourcePtr source(g_idle_source_new());
+  g_source_set_callback(source.get(), function, data, destroy);
+  g_source_attach(source.get(), context);
 }
 
 }  // namespace
@@ -88,29 +101,34 @@ void run_on(GMainContext* context, GSourceFunc function, gpointer data, GDestroy
 struct DbusNotificationCenter::Delivery {
   DbusNotificationCenter* centre;
   platform::PostedNotification notification;
+  std::string destination;  // the unique name Notify went to
+  bool resent = false;      // sent again once, after its server had gone
+};
+
+struct DbusNotificationCenter::CapabilityLookup {
+  DbusNotificationCenter* centre;
+  std::uint64_t server_generation;
 };
 
 DbusNotificationCenter::DbusNotificationCenter(DbusCenterOptions options)
     : options_(std::move(options)),
       context_(g_main_context_new()),
-      loop_(g_main_loop_new(context_, FALSE)),
+      loop_(g_main_loop_new(context_.get(), FALSE)),
       cancellable_(g_cancellable_new()) {
   thread_ = std::thread([this] {
-    g_main_context_push_thread_default(context_);
-    g_main_loop_run(loop_);
-    g_main_context_pop_thread_default(context_);
+    g_main_context_push_thread_default(context_.get());
+    g_main_loop_run(loop_.get());
+    g_main_context_pop_thread_default(context_.get());
   });
 }
 
 DbusNotificationCenter::~DbusNotificationCenter() {
   set_delegate(nullptr);
   g_cancellable_cancel(cancellable_.get());
-  run_on(context_, &DbusNotificationCenter::quit_when_idle, this, nullptr);
+  run_on(context_.get(), &DbusNotificationCenter::quit_when_idle, this, nullptr);
   thread_.join();
-  if (connection_ && subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
-  connection_.reset();
-  g_main_loop_unref(loop_);
-  g_main_context_unref(context_);  // destroys any source that never ran
+  // The members go next: the subscriptions, the connection, then the loop
+  // and the context, which destroys any source that never ran.
 }
 
 void DbusNotificationCenter::set_delegate(platform::DeliveryDelegate* delegate) {
@@ -125,8 +143,8 @@ void DbusNotificationCenter::tell_delegate(Message message) {
 }
 
 void DbusNotificationCenter::deliver(const platform::PostedNotification& notification) {
-  run_on(context_, &DbusNotificationCenter::start_delivery, new Delivery{this, notification},
-         [](gpointer delivery) { delete static_cast<Delivery*>(delivery); });
+  run_on(context_.get(), &DbusNotificationCenter::start_delivery,
+         std::make_unique<Delivery>(this, notification).release(), delete_user_data<Delivery>);
 }
 
 void DbusNotificationCenter::remove_delivered(const support::Uuid& identifier) {
@@ -146,34 +164,39 @@ GDBusConnection* DbusNotificationCenter::connection() {
   if (connection_ && !g_dbus_connection_is_closed(connection_.get())) return connection_.get();
   if (connection_) {
     // The bus went away: start again with a new connection next time.
-    g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
-    subscription_ = 0;
+    subscription_.unsubscribe();
+    owner_subscription_.unsubscribe();
+    forget_server();
+    tokens_.clear();
     std::lock_guard lock(shown_mutex_);
     shown_.clear();
     shown_connection_ = nullptr;
     connection_.reset();
   }
 
-  GError* raw_error = nullptr;
+  GErrorPtr error;
   GCharPtr address(options_.bus_address
                        ? g_strdup(options_.bus_address->c_str())
-                       : g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable_.get(), &raw_error));
-  ErrorPtr error(raw_error);
+                       : g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable_.get(), out_ptr(error)));
   if (!address) return nullptr;
-  // A private connection: the process's shared session connection would end
-  // the whole process if the bus closed.
-  raw_error = nullptr;
+  // A private connection: the process's shared session connection belongs
+  // to the application, and its end must not be this centre's business.
   GObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
       address.get(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable_.get(), &raw_error));
-  error.reset(raw_error);
+      nullptr, cancellable_.get(), out_ptr(error)));
   if (!connection) return nullptr;
 
-  subscription_ = g_dbus_connection_signal_subscribe(connection.get(), dbus::service, dbus::interface, nullptr,
-                                                     dbus::path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                     &DbusNotificationCenter::on_signal, this, nullptr);
+  subscription_ = DbusSignalSubscription(
+      connection.get(), g_dbus_connection_signal_subscribe(connection.get(), dbus::service, dbus::interface, nullptr,
+                                                           dbus::path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                           &DbusNotificationCenter::on_signal, this, nullptr));
+  owner_subscription_ = DbusSignalSubscription(
+      connection.get(),
+      g_dbus_connection_signal_subscribe(connection.get(), bus::service, bus::interface, bus::name_owner_changed,
+                                         bus::path, dbus::service, G_DBUS_SIGNAL_FLAGS_NONE,
+                                         &DbusNotificationCenter::on_owner_changed, this, nullptr));
   connection_ = std::move(connection);
   std::lock_guard lock(shown_mutex_);
   shown_connection_ = connection_.get();
@@ -183,52 +206,81 @@ GDBusConnection* DbusNotificationCenter::connection() {
 gboolean DbusNotificationCenter::start_delivery(gpointer data) {
   auto* delivery = static_cast<Delivery*>(data);
   DbusNotificationCenter& centre = *delivery->centre;
-  GDBusConnection* connection = centre.stopping_ ? nullptr : centre.connection();
-  if (connection == nullptr) return G_SOURCE_REMOVE;  // dropped; the source frees it
-
-  // From here on the delivery belongs to the calls below.
-  auto* owned = new Delivery(std::move(*delivery));
+  if (centre.stopping_) return G_SOURCE_REMOVE;  // dropped; the source frees it
+  // From here on the delivery belongs to the centre until it is finished.
   ++centre.in_flight_;
-  g_dbus_connection_call(connection, dbus::service, dbus::path, dbus::interface, dbus::get_capabilities, nullptr,
-                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, dbus::call_timeout_ms,
-                         centre.cancellable_.get(), &DbusNotificationCenter::on_capabilities, owned);
+  centre.dispatch(std::make_unique<Delivery>(std::move(*delivery)));
   return G_SOURCE_REMOVE;
 }
 
+void DbusNotificationCenter::dispatch(std::unique_ptr<Delivery> delivery) {
+  GDBusConnection* bus = connection();
+  if (bus == nullptr) {
+    finish(std::move(delivery));
+    return;
+  }
+  if (server_) {
+    send_notify(bus, std::move(delivery), *server_);
+    return;
+  }
+  waiting_.push_back(std::move(delivery));
+  if (!asking_) ask_capabilities(bus);
+}
+
+void DbusNotificationCenter::ask_capabilities(GDBusConnection* bus) {
+  // Sent as a message rather than a call: the reply names the unique name
+  // of the server that answered, which is where Notify must go.
+  GObjectPtr<GDBusMessage> message(
+      g_dbus_message_new_method_call(dbus::service, dbus::path, dbus::interface, dbus::get_capabilities));
+  asking_ = true;
+  g_dbus_connection_send_message_with_reply(bus, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, dbus::call_timeout_ms,
+                                            nullptr, cancellable_.get(), &DbusNotificationCenter::on_capabilities,
+                                            std::make_unique<CapabilityLookup>(this, server_generation_).release());
+}
+
 void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
-  DbusNotificationCenter& centre = *delivery->centre;
-  const CallOutcome capabilities_call = finish_call(source, result);
-  if (capabilities_call.cancelled() || capabilities_call.no_server()) {
-    centre.finish(delivery);
+  const std::unique_ptr<CapabilityLookup> lookup(static_cast<CapabilityLookup*>(data));
+  DbusNotificationCenter& centre = *lookup->centre;
+  centre.asking_ = false;
+  std::vector<std::unique_ptr<Delivery>> waiting;
+  waiting.swap(centre.waiting_);
+
+  GErrorPtr error;
+  GObjectPtr<GDBusMessage> reply(
+      g_dbus_connection_send_message_with_reply_finish(G_DBUS_CONNECTION(source), result, out_ptr(error)));
+  if (reply && g_dbus_message_get_message_type(reply.get()) == G_DBUS_MESSAGE_TYPE_ERROR) {
+    g_dbus_message_to_gerror(reply.get(), out_ptr(error));
+  }
+  const CallOutcome outcome{nullptr, std::move(error)};
+  // The bus answers for itself when it could not pass the call on.
+  const gchar* sender = reply ? g_dbus_message_get_sender(reply.get()) : nullptr;
+  if (sender == nullptr || g_str_equal(sender, bus::service) || outcome.cancelled() || outcome.no_server()) {
+    for (auto& delivery : waiting) centre.finish(std::move(delivery));
     return;
   }
 
-  // When the server does not say, treat the body as markup it would read:
-  // escaped text shows a few entities at worst, unescaped text could carry
-  // links.
-  bool reads_markup = true;
-  if (capabilities_call.reply) {
-    reads_markup = false;
-    GVariantIter* capabilities = nullptr;
-    const gchar* capability = nullptr;
-    g_variant_get(capabilities_call.reply.get(), "(as)", &capabilities);
-    while (g_variant_iter_loop(capabilities, "&s", &capability)) {
-      if (freedesktop::body_markup_capability == capability) reads_markup = true;
-    }
-    g_variant_iter_free(capabilities);
-  }
+  // A server that answers GetCapabilities with an error is still the server.
+  const Server server{sender, outcome.error ? true : reads_body_markup(g_dbus_message_get_body(reply.get()))};
+  // An owner change while the question was out makes the answer stale for
+  // later notifications; these ones still go where it came from, so their
+  // body matches the server that takes them.
+  if (lookup->server_generation == centre.server_generation_) centre.server_ = server;
+  for (auto& delivery : waiting) centre.send_notify(G_DBUS_CONNECTION(source), std::move(delivery), server);
+}
 
-  const auto message = freedesktop::freedesktop_notification(delivery->notification, centre.options_.app_name,
-                                                               reads_markup);
-  g_dbus_connection_call(G_DBUS_CONNECTION(source), dbus::service, dbus::path, dbus::interface, dbus::notify,
+void DbusNotificationCenter::send_notify(GDBusConnection* bus, std::unique_ptr<Delivery> delivery,
+                                         const Server& server) {
+  const auto message =
+      freedesktop::freedesktop_notification(delivery->notification, options_.app_name, server.reads_markup);
+  delivery->destination = server.unique_name;
+  g_dbus_connection_call(bus, server.unique_name.c_str(), dbus::path, dbus::interface, dbus::notify,
                          notify_parameters(message), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-                         dbus::call_timeout_ms, centre.cancellable_.get(), &DbusNotificationCenter::on_notify_reply,
-                         delivery);
+                         dbus::call_timeout_ms, cancellable_.get(), &DbusNotificationCenter::on_notify_reply,
+                         delivery.release());
 }
 
 void DbusNotificationCenter::on_notify_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
   DbusNotificationCenter& centre = *delivery->centre;
   const CallOutcome notify_call = finish_call(source, result);
   if (notify_call.reply) {
@@ -240,10 +292,29 @@ void DbusNotificationCenter::on_notify_reply(GObject* source, GAsyncResult* resu
     }
     const support::Uuid identifier = delivery->notification.identifier;
     centre.tell_delegate([&](platform::DeliveryDelegate& delegate) { delegate.delivered(identifier); });
+  } else if (notify_call.no_server() && !delivery->resent && !centre.stopping_) {
+    // The server it went to has gone, perhaps before its owner change
+    // reached this centre: ask whoever owns the service now, once.
+    if (centre.server_ && centre.server_->unique_name == delivery->destination) centre.forget_server();
+    delivery->resent = true;
+    centre.dispatch(std::move(delivery));
+    return;
   }
   // No reply within the call's timeout, or a refusal: nothing is confirmed,
   // and the sender stops waiting on its own.
-  centre.finish(delivery);
+  centre.finish(std::move(delivery));
+}
+
+void DbusNotificationCenter::forget_server() {
+  server_.reset();
+  ++server_generation_;
+}
+
+void DbusNotificationCenter::on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                              const gchar*, GVariant*, gpointer self) {
+  // Subscribed for the service's name only: whatever the change, the next
+  // delivery asks the new owner.
+  static_cast<DbusNotificationCenter*>(self)->forget_server();
 }
 
 void DbusNotificationCenter::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
@@ -255,6 +326,11 @@ void DbusNotificationCenter::on_signal(GDBusConnection*, const gchar*, const gch
     const gchar* action = nullptr;
     g_variant_get(parameters, "(u&s)", &server_id, &action);
     centre.action_invoked(server_id, action);
+  } else if (name == dbus::activation_token && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    guint32 server_id = 0;
+    const gchar* token = nullptr;
+    g_variant_get(parameters, "(u&s)", &server_id, &token);
+    centre.activation_token(server_id, token);
   } else if (name == dbus::notification_closed && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     guint32 server_id = 0;
     guint32 reason = 0;
@@ -263,18 +339,34 @@ void DbusNotificationCenter::on_signal(GDBusConnection*, const gchar*, const gch
   }
 }
 
+std::optional<support::Uuid> DbusNotificationCenter::shown_identifier(std::uint32_t server_id) {
+  std::lock_guard lock(shown_mutex_);
+  if (auto shown = shown_.find(server_id); shown != shown_.end()) return shown->second;
+  return std::nullopt;
+}
+
+void DbusNotificationCenter::activation_token(std::uint32_t server_id, const std::string& token) {
+  // Kept only for the shell's own notifications, until their action comes.
+  if (shown_identifier(server_id)) tokens_[server_id] = token;
+}
+
 void DbusNotificationCenter::action_invoked(std::uint32_t server_id, const std::string& action) {
-  if (action != freedesktop::default_action_key) return;
-  std::optional<support::Uuid> identifier;
-  {
-    std::lock_guard lock(shown_mutex_);
-    if (auto shown = shown_.find(server_id); shown != shown_.end()) identifier = shown->second;
+  std::string token;
+  if (auto found = tokens_.find(server_id); found != tokens_.end()) {
+    token = std::move(found->second);
+    tokens_.erase(found);
   }
+  if (action != freedesktop::default_action_key) return;
+  const auto identifier = shown_identifier(server_id);
   if (!identifier) return;  // another application's notification
+  // The desktop does not raise the sender of a clicked notification; the
+  // window comes back here, with the click's token so it may take focus.
+  if (options_.present_window) options_.present_window(std::move(token));
   tell_delegate([&](platform::DeliveryDelegate& delegate) { delegate.activated(*identifier); });
 }
 
 void DbusNotificationCenter::notification_closed(std::uint32_t server_id, std::uint32_t reason) {
+  tokens_.erase(server_id);
   // Gone from the server whatever the reason, so nothing is left to close.
   const auto identifier = forget(server_id);
   if (!identifier || reason != dbus::closed_by_user) return;
@@ -290,16 +382,16 @@ std::optional<support::Uuid> DbusNotificationCenter::forget(std::uint32_t server
   return identifier;
 }
 
-void DbusNotificationCenter::finish(Delivery* delivery) {
-  delete delivery;
+void DbusNotificationCenter::finish(std::unique_ptr<Delivery> delivery) {
+  delivery.reset();
   --in_flight_;
-  if (stopping_ && in_flight_ == 0) g_main_loop_quit(loop_);
+  if (stopping_ && in_flight_ == 0) g_main_loop_quit(loop_.get());
 }
 
 gboolean DbusNotificationCenter::quit_when_idle(gpointer self) {
   auto& centre = *static_cast<DbusNotificationCenter*>(self);
   centre.stopping_ = true;
-  if (centre.in_flight_ == 0) g_main_loop_quit(centre.loop_);
+  if (centre.in_flight_ == 0) g_main_loop_quit(centre.loop_.get());
   return G_SOURCE_REMOVE;
 }
 

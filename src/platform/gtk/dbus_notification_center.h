@@ -3,23 +3,37 @@
 // org.freedesktop.Notifications service on the session bus, reached with
 // GIO alone (no GTK).
 //
-//   deliver          -> GetCapabilities, then Notify; the reply is "delivered"
-//   ActionInvoked    -> "activated" for the "default" action (a click)
+//   deliver          -> Notify to the server that owns the name; the reply is
+//                       "delivered"
+//   ActivationToken, then ActionInvoked "default" (a click)
+//                    -> the application's window is presented with the
+//                       token, and "activated"
 //   NotificationClosed, reason 2 (closed by the user) -> "dismissed"
 //   remove_delivered -> CloseNotification
 //
+// The server's capabilities decide whether the body is escaped, so they are
+// asked once per server: cached for the unique bus name that owns the
+// service, and Notify goes to that unique name, never to whichever server
+// owns the service at that moment. A change of owner empties the cache; so
+// does a unique name that no longer exists, and the notification is then
+// sent again to the new owner.
+//
 // Every D-Bus exchange runs on a thread of the centre's own with its own
 // main context, so it depends neither on the GTK main loop nor on the
-// threads that deliver. The bus is connected on first use; while there is
-// none, notifications are dropped silently.
+// threads that deliver. The bus is connected on first use, on a connection
+// of the centre's own; while there is none, notifications are dropped
+// silently.
 #include <gio/gio.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/notification_center.h"
 #include "platform/gtk/glib_ptr.h"
@@ -29,6 +43,11 @@ namespace veltrano::platform::gtk {
 struct DbusCenterOptions {
   std::string app_name;                     // sent as the application name
   std::optional<std::string> bus_address;  // none: this session's bus
+  // Called on the centre's thread when the user clicks one of the shell's
+  // notifications, with the activation token the server sent for the click
+  // ("" when it sent none): brings the application's window back. May be
+  // empty.
+  std::function<void(std::string activation_token)> present_window;
 };
 
 class DbusNotificationCenter final : public platform::NotificationCenter {
@@ -46,19 +65,33 @@ class DbusNotificationCenter final : public platform::NotificationCenter {
 
  private:
   struct Delivery;
+  struct CapabilityLookup;
+  // The server that owns the service, as far as the centre knows.
+  struct Server {
+    std::string unique_name;
+    bool reads_markup = true;
+  };
 
   // All on the centre's thread.
   static gboolean start_delivery(gpointer delivery);
-  static void on_capabilities(GObject* source, GAsyncResult* result, gpointer delivery);
+  static void on_capabilities(GObject* source, GAsyncResult* result, gpointer lookup);
   static void on_notify_reply(GObject* source, GAsyncResult* result, gpointer delivery);
   static void on_signal(GDBusConnection* connection, const gchar* sender, const gchar* path, const gchar* interface,
                         const gchar* signal, GVariant* parameters, gpointer self);
+  static void on_owner_changed(GDBusConnection* connection, const gchar* sender, const gchar* path,
+                               const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
   static gboolean quit_when_idle(gpointer self);
   GDBusConnection* connection();
-  void finish(Delivery* delivery);
+  void dispatch(std::unique_ptr<Delivery> delivery);
+  void ask_capabilities(GDBusConnection* connection);
+  void send_notify(GDBusConnection* connection, std::unique_ptr<Delivery> delivery, const Server& server);
+  void forget_server();
+  void finish(std::unique_ptr<Delivery> delivery);
+  void activation_token(std::uint32_t server_id, const std::string& token);
   void action_invoked(std::uint32_t server_id, const std::string& action);
   void notification_closed(std::uint32_t server_id, std::uint32_t reason);
   std::optional<support::Uuid> forget(std::uint32_t server_id);
+  std::optional<support::Uuid> shown_identifier(std::uint32_t server_id);
 
   // Calls `message` on the delegate, if there is one, while set_delegate
   // waits.
@@ -66,14 +99,23 @@ class DbusNotificationCenter final : public platform::NotificationCenter {
   void tell_delegate(Message message);
 
   const DbusCenterOptions options_;
-  GMainContext* context_;
-  GMainLoop* loop_;
+  GMainContextPtr context_;
+  GMainLoopPtr loop_;
   GObjectPtr<GCancellable> cancellable_;
   std::thread thread_;
 
   // The centre's thread only.
   GObjectPtr<GDBusConnection> connection_;
-  guint subscription_ = 0;
+  DbusSignalSubscription subscription_;
+  DbusSignalSubscription owner_subscription_;
+  std::optional<Server> server_;
+  // Deliveries waiting for the one capability lookup in flight.
+  std::vector<std::unique_ptr<Delivery>> waiting_;
+  bool asking_ = false;
+  // Counts owner changes, so that a lookup answered after one is not cached.
+  std::uint64_t server_generation_ = 0;
+  // Activation tokens of clicks whose action has not arrived yet.
+  std::map<std::uint32_t, std::string> tokens_;
   int in_flight_ = 0;
   bool stopping_ = false;
 

@@ -13,6 +13,7 @@
 namespace veltrano::platform::gtk {
 
 // The freedesktop notification service, notifications sent under `app_name`.
+// A click on one of them brings the application's window back.
 std::shared_ptr<NotificationCenter> make_notification_center(std::string_view app_name);
 
 // Shows `paths` selected in the desktop's file manager; the error is a

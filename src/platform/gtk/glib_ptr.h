@@ -1,44 +1,147 @@
 #pragma once
-// Owning handles for GLib/GObject values, so no branch frees by hand.
-#include <glib-object.h>
+// Owning handles for GLib, GObject and GIO values, so no branch frees by
+// hand. Each release function is named here and nowhere else. WebKit and
+// libsoup values are held with g_autoptr: those libraries declare their own
+// cleanups, and this header stays usable by programs built on GIO alone.
+#include <gio/gio.h>
 
 #include <memory>
+#include <utility>
 
 namespace veltrano::platform::gtk {
 
-struct GObjectUnref {
-  void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
+// Releases a held value with its type's own function.
+template <auto Release>
+struct Releaser {
+  template <typename T>
+  void operator()(T* value) const {
+    if (value) Release(value);
   }
 };
+template <typename T, auto Release>
+using Owner = std::unique_ptr<T, Releaser<Release>>;
+
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = Owner<T, g_object_unref>;
+using GCharPtr = Owner<gchar, g_free>;
+using GErrorPtr = Owner<GError, g_error_free>;
+using GVariantPtr = Owner<GVariant, g_variant_unref>;
+using GBytesPtr = Owner<GBytes, g_bytes_unref>;
+using GMainContextPtr = Owner<GMainContext, g_main_context_unref>;
+using GMainLoopPtr = Owner<GMainLoop, g_main_loop_unref>;
+using GSourcePtr = Owner<GSource, g_source_unref>;
+using GUriPtr = Owner<GUri, g_uri_unref>;
+using GDBusNodeInfoPtr = Owner<GDBusNodeInfo, g_dbus_node_info_unref>;
+// The list's cells only; the elements stay with whoever owns them.
+using GListPtr = Owner<GList, g_list_free>;
 
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
+// Lets a C function store a new value straight into an owner:
+//   GErrorPtr error;
+//   GCharPtr text(g_file_read_link(path, out_ptr(error)));
+// The owner takes what the call stored (null included) at the end of the
+// full expression. Not for variadic functions, which cannot convert it.
+template <typename Ptr>
+class OutPtr {
+ public:
+  explicit OutPtr(Ptr& owner) : owner_(owner) {}
+  OutPtr(const OutPtr&) = delete;
+  OutPtr& operator=(const OutPtr&) = delete;
+  ~OutPtr() { owner_.reset(value_); }
+  operator typename Ptr::pointer*() { return &value_; }
+
+ private:
+  Ptr& owner_;
+  typename Ptr::pointer value_ = nullptr;
 };
-using GCharPtr = std::unique_ptr<gchar, GFree>;
+template <typename Ptr>
+OutPtr<Ptr> out_ptr(Ptr& owner) {
+  return OutPtr<Ptr>(owner);
+}
 
-// A signal connection that disconnects itself when it goes away, unless the
-// instance has already been finalized.
+// C++ values handed to GLib as user data, released from a unique_ptr. From
+// then on GLib owns the value: the matching destroy notify deletes it when
+// GLib lets go, whether or not the callback ever ran.
+template <typename T>
+void delete_user_data(gpointer data) {
+  delete static_cast<T*>(data);
+}
+template <typename T>
+void delete_closure_data(gpointer data, GClosure*) {
+  delete static_cast<T*>(data);
+}
+
+// A signal handler connected for as long as its owner lives: disconnected
+// when the owner goes, unless the instance went first.
 class SignalConnection {
  public:
   SignalConnection() = default;
-  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {
-    g_object_add_weak_pointer(G_OBJECT(instance_), &instance_);
-  }
-  SignalConnection(const SignalConnection&) = delete;
-  SignalConnection& operator=(const SignalConnection&) = delete;
-  ~SignalConnection() {
-    if (instance_) {
-      g_signal_handler_disconnect(instance_, id_);
-      g_object_remove_weak_pointer(G_OBJECT(instance_), &instance_);
+  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) { watch(); }
+  SignalConnection(gpointer instance, const char* detailed_signal, GCallback handler, gpointer data)
+      : SignalConnection(instance, g_signal_connect(instance, detailed_signal, handler, data)) {}
+  SignalConnection(SignalConnection&& other) noexcept { take(other); }
+  SignalConnection& operator=(SignalConnection&& other) noexcept {
+    if (this != &other) {
+      disconnect();
+      take(other);
     }
+    return *this;
+  }
+  ~SignalConnection() { disconnect(); }
+
+  void disconnect() {
+    if (!instance_) return;
+    // A disposed instance has dropped its handlers already.
+    if (g_signal_handler_is_connected(instance_, id_)) g_signal_handler_disconnect(instance_, id_);
+    unwatch();
+    instance_ = nullptr;
   }
 
  private:
+  void watch() {
+    if (instance_) g_object_add_weak_pointer(G_OBJECT(instance_), &instance_);
+  }
+  void unwatch() {
+    if (instance_) g_object_remove_weak_pointer(G_OBJECT(instance_), &instance_);
+  }
+  void take(SignalConnection& other) {
+    other.unwatch();
+    instance_ = std::exchange(other.instance_, nullptr);
+    id_ = std::exchange(other.id_, 0);
+    watch();
+  }
+
   gpointer instance_ = nullptr;
   gulong id_ = 0;
+};
+
+// A D-Bus signal subscription, dropped when its owner goes. It keeps the
+// connection it was made on.
+class DbusSignalSubscription {
+ public:
+  DbusSignalSubscription() = default;
+  DbusSignalSubscription(GDBusConnection* connection, guint id)
+      : connection_(G_DBUS_CONNECTION(g_object_ref(connection))), id_(id) {}
+  DbusSignalSubscription(DbusSignalSubscription&& other) noexcept
+      : connection_(std::move(other.connection_)), id_(std::exchange(other.id_, 0)) {}
+  DbusSignalSubscription& operator=(DbusSignalSubscription&& other) noexcept {
+    if (this != &other) {
+      unsubscribe();
+      connection_ = std::move(other.connection_);
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  ~DbusSignalSubscription() { unsubscribe(); }
+
+  void unsubscribe() {
+    if (connection_ && id_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), id_);
+    connection_.reset();
+    id_ = 0;
+  }
+
+ private:
+  GObjectPtr<GDBusConnection> connection_;
+  guint id_ = 0;
 };
 
 }  // namespace veltrano::platform::gtk

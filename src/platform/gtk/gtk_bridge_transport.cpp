@@ -33,22 +33,24 @@ ViewTransport* transport_of(WebKitWebView* view) {
 // --- The "ipc" scheme ---------------------------------------------------------
 
 // A request waiting for its answer. The answer may come from any thread;
-// WebKit is only touched on the main loop, and the last reference is given
-// up there too.
+// WebKit is only touched on the main loop, and the reference is given up
+// there too: by the answer, or, for a request left unanswered, by one more
+// hand-over when the last holder lets go.
 class PendingRequest {
  public:
   explicit PendingRequest(WebKitURISchemeRequest* request)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~PendingRequest() {
-    run_on_main_loop([request = request_] { g_object_unref(request); });
+    if (request_) run_on_main_loop([request = std::move(request_)]() mutable { request.reset(); });
   }
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
 
-  WebKitURISchemeRequest* get() const { return request_; }
+  // Main thread only.
+  GObjectPtr<WebKitURISchemeRequest> take() { return std::move(request_); }
 
  private:
-  WebKitURISchemeRequest* request_;
+  GObjectPtr<WebKitURISchemeRequest> request_;
 };
 
 std::vector<Header> request_headers(WebKitURISchemeRequest* request) {
@@ -82,15 +84,15 @@ std::string request_body(WebKitURISchemeRequest* request) {
 void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
   const auto length = static_cast<gint64>(answer.body.size());
   // The body moves into the stream without a copy.
-  auto* owned = new std::string(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  auto owned = std::make_unique<std::string>(std::move(answer.body));
+  const char* data = owned->data();
+  const std::size_t size = owned->size();
+  GBytesPtr bytes(g_bytes_new_with_free_func(data, size, delete_user_data<std::string>, owned.release()));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
 
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  g_autoptr(SoupMessageHeaders) headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const Header& h : answer.headers) {
     soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
     // The page reads the type from the headers; WebKit wants it here too.
@@ -98,7 +100,7 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
       webkit_uri_scheme_response_set_content_type(response.get(), h.value.c_str());
     }
   }
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_response_set_http_headers(response.get(), g_steal_pointer(&headers));  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -106,9 +108,8 @@ void serve_ipc_request(WebKitURISchemeRequest* request, gpointer) {
   ViewTransport* transport = transport_of(webkit_uri_scheme_request_get_web_view(request));
   if (!transport || !transport->scheme) {
     // A view without a bridge: the page sees a network failure.
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no bridge in this web view");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no bridge in this web view"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -120,7 +121,9 @@ void serve_ipc_request(WebKitURISchemeRequest* request, gpointer) {
   };
   auto pending = std::make_shared<PendingRequest>(request);
   transport->scheme(transport->handle, std::move(neutral), [pending](SchemeResponse answer) {
-    run_on_main_loop([pending, answer = std::move(answer)]() mutable { finish(pending->get(), std::move(answer)); });
+    run_on_main_loop([pending, answer = std::move(answer)]() mutable {
+      if (auto request = pending->take()) finish(request.get(), std::move(answer));
+    });
   });
 }
 
@@ -178,12 +181,11 @@ void install_message_handler(ViewTransport& transport, WebKitWebView* view) {
   transport.message_connection = std::make_unique<SignalConnection>(content, id);
 
   const std::string source(gtk_scripts::embedded::ipc_forwarder_js);
-  WebKitUserScript* forwarder =
+  g_autoptr(WebKitUserScript) forwarder =
       webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ipc_world, nullptr,
                                        shell_page_patterns());
   webkit_user_content_manager_add_script(content, forwarder);
-  webkit_user_script_unref(forwarder);
 }
 
 }  // namespace
@@ -192,9 +194,9 @@ void install_bridge_transport(GtkWindowHost& host, WebKitWebContext* context) {
   const WindowRequest& request = host.request();
   if (!request.ipc_scheme && !request.ipc_message) return;
   WebKitWebView* view = host.web_view();
-  auto* transport = new ViewTransport{request.ipc_scheme, request.ipc_message, host.handle(), nullptr};
-  g_object_set_data_full(G_OBJECT(view), transport_key, transport,
-                         [](gpointer p) { delete static_cast<ViewTransport*>(p); });
+  auto owned = std::make_unique<ViewTransport>(request.ipc_scheme, request.ipc_message, host.handle(), nullptr);
+  ViewTransport* transport = owned.get();
+  g_object_set_data_full(G_OBJECT(view), transport_key, owned.release(), delete_user_data<ViewTransport>);
   if (request.ipc_scheme) register_scheme_once(context);
   if (request.ipc_message) install_message_handler(*transport, view);
 }

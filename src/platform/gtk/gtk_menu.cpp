@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -99,9 +100,8 @@ WebKitWebView* find_web_view(GtkWidget* widget) {
   if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
   if (!GTK_IS_CONTAINER(widget)) return nullptr;
   WebKitWebView* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* c = children; c && !found; c = c->next) found = find_web_view(GTK_WIDGET(c->data));
-  g_list_free(children);
+  GListPtr children(gtk_container_get_children(GTK_CONTAINER(widget)));
+  for (GList* c = children.get(); c && !found; c = c->next) found = find_web_view(GTK_WIDGET(c->data));
   return found;
 }
 
@@ -207,8 +207,7 @@ void add_action(GtkApplication* app, const MenuItem& item) {
   g_signal_connect_data(
       action.get(), "activate",
       G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) { perform(*static_cast<ItemAction*>(data)); }),
-      new ItemAction{app, item}, [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
-      GConnectFlags{});
+      std::make_unique<ItemAction>(app, item).release(), delete_closure_data<ItemAction>, GConnectFlags{});
   g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
   if (item.accelerator) {
     const std::string detailed = std::string(action_prefix) + name;

@@ -11,6 +11,7 @@
 #include "support/file_lock.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/session_bus.h"
 
 namespace veltrano::platform::gtk {
 
@@ -18,6 +19,7 @@ struct GtkPlatform::State : Application {
   GtkOptions options;
   RunRequest request;
   GObjectPtr<GtkApplication> app;
+  SignalConnection activation;
   GObjectPtr<WebKitWebContext> web_context;
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
   std::vector<std::unique_ptr<GtkWindowHost>> retired;  // destroyed, released when idle
@@ -179,11 +181,12 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   g_set_application_name(s.request.application_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
   gtk_window_set_default_icon_name(s.request.identifier.c_str());
+  const SessionBusWatch session_bus(s.options.write_error_line);  // the run outlives the bus
   const bool unique = s.options.single_instance && g_application_id_is_valid(s.request.identifier.c_str());
   s.app.reset(gtk_application_new(unique ? s.request.identifier.c_str() : nullptr,
                                   unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
   if (!s.app) return std::unexpected("cannot create the application");
-  g_signal_connect(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
+  s.activation = SignalConnection(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
   // Arguments are never handed on: the shell has none of its own.
   // A second launch only activates the running instance and ends with 0.
   const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);

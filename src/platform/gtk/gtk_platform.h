@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/shell.h"
 
@@ -27,6 +28,8 @@ struct GtkOptions {
   // Accept any TLS certificate. For a local test server only: the shell
   // itself never sets this.
   bool ignore_tls_errors = false;
+  // Where the platform's own diagnostic lines go; standard error when empty.
+  std::function<void(std::string_view line)> write_error_line;
   // Observers, called on the main thread after the shell's own handling.
   std::function<void(const std::string& uri, bool allowed)> on_navigation;
   std::function<void(const std::string& uri, PageLoadPhase)> on_page_load;

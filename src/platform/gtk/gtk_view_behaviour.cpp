@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_view_behaviour.h"
 
+#include <memory>
 #include <string>
 
 #include "platform/gtk/glib_ptr.h"
@@ -28,6 +29,13 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
   return TRUE;
 }
 
+// Every print request of the page ends here, whichever frame or route made
+// it (a frame's print(), execCommand('print'), another frame's print called
+// on this window): WebKit's own handler would open a modal print window,
+// and while that stays open, closing the main window does not end the
+// application. Handled, and nothing is shown.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
 // Camera and microphone are the user's to grant: ask with a standard
 // dialog. Every other permission request keeps WebKit's default (denied).
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer toplevel) {
@@ -38,9 +46,8 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   const char* what = audio && video ? "your camera and microphone" : video ? "your camera" : "your microphone";
   GCharPtr origin;
   if (const char* uri = webkit_web_view_get_uri(view)) {
-    if (GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)) {
-      origin.reset(g_strdup(g_uri_get_host(parsed)));
-      g_uri_unref(parsed);
+    if (GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)); parsed) {
+      origin.reset(g_strdup(g_uri_get_host(parsed.get())));
     }
   }
   GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(toplevel), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
@@ -48,18 +55,19 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
                                              origin ? origin.get() : "this page", what);
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  g_object_ref(request);
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                     auto* req = WEBKIT_PERMISSION_REQUEST(data);
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       webkit_permission_request_allow(req);
-                     } else {
-                       webkit_permission_request_deny(req);
-                     }
-                     g_object_unref(req);
-                     gtk_widget_destroy(GTK_WIDGET(d));
-                   }),
-                   request);
+  // The dialog keeps the request until it goes.
+  using HeldRequest = GObjectPtr<WebKitPermissionRequest>;
+  auto held = std::make_unique<HeldRequest>(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                          WebKitPermissionRequest* req = static_cast<HeldRequest*>(data)->get();
+                          if (response == GTK_RESPONSE_ACCEPT) {
+                            webkit_permission_request_allow(req);
+                          } else {
+                            webkit_permission_request_deny(req);
+                          }
+                          gtk_widget_destroy(GTK_WIDGET(d));
+                        }),
+                        held.release(), delete_closure_data<HeldRequest>, GConnectFlags{});
   gtk_widget_show(dialog);
   return TRUE;
 }
@@ -77,12 +85,15 @@ gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint tim
 
 }  // namespace
 
-void install_view_behaviour(WebKitWebView* view, GtkWindow* toplevel) {
-  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), toplevel);
-  g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
-  g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWindow* toplevel) {
+  std::vector<SignalConnection> connections;
+  connections.emplace_back(view, "create", G_CALLBACK(on_create), nullptr);
+  connections.emplace_back(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  connections.emplace_back(view, "print", G_CALLBACK(on_print), nullptr);
+  connections.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), toplevel);
+  connections.emplace_back(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
+  connections.emplace_back(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+  return connections;
 }
 
 }  // namespace veltrano::platform::gtk

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "platform/gtk/glib_ptr.h"
+#include "support/worker_pool.h"
+
 namespace veltrano::platform::gtk {
 
 GtkWebView::GtkWebView(WebKitWebView* view, std::string label)
@@ -13,15 +16,33 @@ GtkWebView::~GtkWebView() {
   if (view_) g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
 }
 
-void run_on_main_loop(std::function<void()> task) {
-  auto* boxed = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+namespace {
+
+// Every task handed to the main loop from another thread waits in one queue,
+// drained in one go by one idle callback per batch: a burst of answers costs
+// the main loop one wake-up instead of one source each. Never destroyed:
+// tasks still queued when the program ends are dropped unrun, as a source
+// left on the default context would be, and nothing they own is released
+// after the toolkit has gone.
+support::HandOffQueue& main_loop_queue() {
+  static auto* queue = new support::HandOffQueue([] {
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer) -> gboolean {
+          main_loop_queue().drain();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+  });
+  return *queue;
+}
+
+}  // namespace
+
+void run_on_main_loop(MainLoopTask task) {
+  // On the main thread there is nothing to wait for.
+  if (g_main_context_is_owner(g_main_context_default())) return task();
+  main_loop_queue().push(std::move(task));
 }
 
 std::expected<void, std::string> GtkWebView::evaluate_script(std::string source) {

@@ -28,7 +28,10 @@ class GtkWebView final : public WebView, public std::enable_shared_from_this<Gtk
   std::thread::id main_thread_;
 };
 
-// Runs `task` on the main loop; callable from any thread.
-void run_on_main_loop(std::function<void()> task);
+// Runs `task` on the main loop; callable from any thread. The task itself
+// may be destroyed on the calling thread, so whatever it must release on the
+// main thread it releases in its body.
+using MainLoopTask = std::move_only_function<void()>;
+void run_on_main_loop(MainLoopTask task);
 
 }  // namespace veltrano::platform::gtk

@@ -1,10 +1,17 @@
 #include "platform/gtk/gtk_window.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "gtk_scripts/embedded.h"
 #include "platform/gtk/gtk_bridge_transport.h"
 #include "platform/gtk/gtk_downloads.h"
 #include "platform/gtk/gtk_view_behaviour.h"
+#include "scripts/template.h"
 
 namespace veltrano::platform::gtk {
 namespace {
@@ -55,6 +62,50 @@ void apply_web_view_settings(WebKitWebView* view, const WindowOptions& c) {
   if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
 }
 
+// The script world of the frame policy; page scripts run in another.
+constexpr const char* frame_policy_world = "veltrano-frames";
+
+// Keeps sub-frames to `sources`. WebKitGTK's navigation decisions do not
+// say which frame is navigating, so the engine refuses sub-frame loads
+// elsewhere itself, before it asks, and the hook hears only of the top
+// document's navigations to such addresses. The policy goes into every
+// document as the page's own would (subframe_policy.js): the web view's
+// default-content-security-policy would do it too, but WebKit then ignores
+// every policy the page sets itself. Plug-in documents (object, embed) are
+// frames as well.
+void add_subframe_policy(WebKitUserContentManager* content, const std::vector<std::string>& sources) {
+  if (sources.empty()) return;
+  std::string list;
+  for (const auto& source : sources) list += " " + source;
+  const std::string policy = "frame-src" + list + "; object-src" + list;
+  const std::string source = scripts::fill(gtk_scripts::embedded::subframe_policy_js,
+                                           {{"__TEMPLATE_SUBFRAME_POLICY__", nlohmann::json(policy).dump()}});
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      frame_policy_world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+}
+
+// Loads `address` once the current signal has returned: WebKit is in the
+// middle of deciding about the navigation being refused.
+void load_later(std::weak_ptr<GtkWebView> handle, std::string address) {
+  struct Load {
+    std::weak_ptr<GtkWebView> handle;
+    std::string address;
+  };
+  auto load = std::make_unique<Load>(std::move(handle), std::move(address));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        const auto* load = static_cast<Load*>(data);
+        if (auto view = load->handle.lock(); view && view->view()) {
+          webkit_web_view_load_uri(view->view(), load->address.c_str());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      load.release(), delete_user_data<Load>);
+}
+
 }  // namespace
 
 GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, WindowRequest request,
@@ -63,43 +114,40 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   window_ = GTK_WINDOW(gtk_application_window_new(app));
   apply_window_settings(window_, request_.window);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   for (const auto& script : request_.init_scripts) {
-    WebKitUserScript* user_script = webkit_user_script_new(
+    g_autoptr(WebKitUserScript) user_script = webkit_user_script_new(
         script.source.c_str(),
         script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, shell_page_patterns());
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_add_script(content.get(), user_script);
   }
+  add_subframe_policy(content.get(), request_.subframe_sources);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       content, nullptr));
-  g_object_unref(content);
+                                       content.get(), nullptr));
   apply_web_view_settings(view_, request_.window);
   handle_ = std::make_shared<GtkWebView>(view_, request_.window.label);
 
   // Hooks are attached before the first load so they see every navigation.
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
-  install_view_behaviour(view_, window_);
+  connections_.emplace_back(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+  connections_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
+  for (auto& connection : install_view_behaviour(view_, window_)) connections_.push_back(std::move(connection));
   install_bridge_transport(*this, context);
   install_downloads(view_, context, request_.downloads);
   recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  g_signal_connect(window_, "destroy", G_CALLBACK(destroyed), this);
+  connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
   if (options_.on_web_view_created) options_.on_web_view_created(view_);
   gtk_widget_show(GTK_WIDGET(view_));
   if (request_.window.visible) gtk_window_present(window_);
 }
 
 GtkWindowHost::~GtkWindowHost() {
+  // Nothing reaches this host while its window goes.
   recovery_.reset();
-  if (window_) {
-    g_signal_handlers_disconnect_by_data(window_, this);
-    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
-    gtk_widget_destroy(GTK_WIDGET(window_));
-  }
+  connections_.clear();
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 void GtkWindowHost::load() {
@@ -122,23 +170,26 @@ gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      bool allowed = true;
+      NavigationAnswer answer{.allow = true};
       // The shell's own page is only ever shown by the shell, which asks for
       // no decision: nothing navigates there.
       if (uri && is_shell_page(uri)) {
-        allowed = false;
+        answer.allow = false;
       } else if (self->request_.navigation_hook) {
-        allowed = self->request_.navigation_hook(NavigationRequest{
+        // No frame is named: the decision carries none (see add_subframe_policy).
+        answer = self->request_.navigation_hook(NavigationRequest{
             .address = uri ? uri : "",
             .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
             .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
+            .frame = NavigationFrame::unknown,
         });
       }
-      if (self->options_.on_navigation) self->options_.on_navigation(uri ? uri : "", allowed);
-      if (allowed) {
+      if (self->options_.on_navigation) self->options_.on_navigation(uri ? uri : "", answer.allow);
+      if (answer.allow) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
+        if (answer.load_instead) load_later(self->handle_, std::move(*answer.load_instead));
       }
       return TRUE;
     }

@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
@@ -43,6 +45,7 @@ class GtkWindowHost {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<GtkWebView> handle_;
+  std::vector<SignalConnection> connections_;  // every handler on the window and the view
   std::unique_ptr<PageRecoveryAdapter> recovery_;
 };
 

@@ -1,23 +1,40 @@
 // Runs in the shell's own script world of the top frame, where page scripts
-// cannot reach it. The page's window.ipc posts each bridge message to its
-// own window as { __VELTRANO_IPC__: text }; this passes such messages on to
-// the native "ipc" handler together with what the native side needs to tell
-// the top document's own messages from those of frames inside it: whether
-// the top window itself sent it, the sender's origin, and the top
-// document's address.
+// cannot reach it, and passes each bridge message of the page's window.ipc
+// (src/scripts/ipc_entry.js) on to the native "ipc" handler. The entry
+// reaches this script only through a detached element made here and handed
+// to it at document start, before any page script runs, so what arrives on
+// the element comes from the top document's own scripts: frames run neither
+// script, and no page script can find the element. The native side is told
+// so, with the top document's address.
 (function () {
   'use strict';
+  var PORT_EVENT = 'veltrano-ipc-port';
+  var ASK_EVENT = 'veltrano-ipc-ask';
+  var TAKEN_EVENT = 'veltrano-ipc-taken';
+  var MESSAGE_EVENT = 'veltrano-ipc-message';
+
   var handler = window.webkit.messageHandlers.ipc;
-  window.addEventListener('message', function (event) {
-    var data = event.data;
-    if (typeof data !== 'object' || data === null) return;
-    var message = data.__VELTRANO_IPC__;
+  var port = document.createElement('veltrano-ipc');
+
+  port.addEventListener(MESSAGE_EVENT, function (event) {
+    var message = event.detail;
     if (typeof message !== 'string') return;
     handler.postMessage({
       message: message,
-      fromTop: event.source === window,
-      origin: event.origin,
+      fromTop: true,
+      origin: window.location.origin,
       href: window.location.href,
     });
   });
+
+  // The entry may have run first and asked already, or run later and ask
+  // then: announce now, and once more when asked, until the entry has it.
+  function announce() {
+    window.dispatchEvent(new MouseEvent(PORT_EVENT, { relatedTarget: port }));
+  }
+  port.addEventListener(TAKEN_EVENT, function () {
+    window.removeEventListener(ASK_EVENT, announce);
+  }, { once: true });
+  window.addEventListener(ASK_EVENT, announce);
+  announce();
 })();

@@ -17,21 +17,20 @@ const std::string blank_page = "<!doctype html><title>Bridge</title><body><p>hel
 
 // Shared by the page scripts below: `settle` turns a promise into
 // {value} or {error}; `useMessageTransport` makes the next scheme request
-// fail at the network level (a content-security rule), and `sent` lists the
-// commands that then travel by post-message, as window message events show.
+// fail at the network level (a content-security rule), after which the
+// document's calls travel by post-message. The page cannot watch that
+// transport (see KeyTest below); a call that settles while the scheme is
+// blocked, with one violation only, went that way. `refusedUnhandled` lists
+// rejections nobody handled, as the page scripts' own calls leave them.
 const std::string prelude = R"(
 const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
-const sent = [];
-window.addEventListener('message', (e) => {
-  if (e.source === window && e.data && typeof e.data.__VELTRANO_IPC__ === 'string') {
-    sent.push(JSON.parse(e.data.__VELTRANO_IPC__).cmd);
-  }
-});
 const warnings = [];
 const realWarn = console.warn;
 console.warn = (...args) => { warnings.push(args.map(String).join(' | ')); realWarn.apply(console, args); };
 let violations = 0;
 document.addEventListener('securitypolicyviolation', () => { violations++; });
+const refusedUnhandled = [];
+window.addEventListener('unhandledrejection', (e) => { refusedUnhandled.push(String(e.reason)); });
 function blockScheme() {
   const meta = document.createElement('meta');
   meta.httpEquiv = 'Content-Security-Policy';
@@ -41,7 +40,6 @@ function blockScheme() {
 async function useMessageTransport() {
   blockScheme();
   await settle(__SHELL_INTERNALS__.invoke('plugin:window|is_visible'));
-  sent.length = 0;
   warnings.length = 0;
 }
 )";
@@ -77,7 +75,7 @@ TEST(Bridge, CallsFromAHomeDomainPageSettleWithTheTextOfTheirFate) {
     script += "results.push(await settle(" + call + "));\n";
     expected.push_back(outcome);
   }
-  script += "return [results, warnings, sent, window.print() instanceof Promise];";
+  script += "return [results, warnings, violations, window.print() instanceof Promise];";
   auto run = drive({.page = blank_page, .script = script});
   const auto result = run.result();
   ASSERT_TRUE(result.is_array()) << run.dump();
@@ -86,7 +84,7 @@ TEST(Bridge, CallsFromAHomeDomainPageSettleWithTheTextOfTheirFate) {
   }
   // Everything went over the custom scheme.
   EXPECT_EQ(result[1], json::array());
-  EXPECT_EQ(result[2], json::array());
+  EXPECT_EQ(result[2], 0);
   EXPECT_EQ(result[3], true);
   EXPECT_TRUE(run.of("stderr").empty()) << run.dump();
 }
@@ -169,18 +167,19 @@ TEST(Bridge, ANetworkFailureMovesTheDocumentToPostMessage) {
 // The page's own fetch is not what the bridge uses: replacing it changes nothing.
 window.fetch = () => Promise.reject(new TypeError('page fetch'));
 const before = await settle(__SHELL_INTERNALS__.invoke('plugin:foo|before'));
-const quiet = [warnings.length, sent.length];
+const quiet = [warnings.length, violations];
 blockScheme();
 const first = await settle(__SHELL_INTERNALS__.invoke('plugin:foo|first', { n: 1 }));
-const afterFirst = { warnings: warnings.slice(), sent: sent.slice(), violations };
+const afterFirst = { warnings: warnings.slice(), violations };
 const second = await settle(__SHELL_INTERNALS__.invoke('plugin:notification|batch'));
-return [before, quiet, first, afterFirst, second, sent, violations, warnings.length];
+return [before, quiet, first, afterFirst, second, violations, warnings.length];
 )";
   auto run = drive({.page = blank_page, .script = script});
   const auto result = run.result();
-  ASSERT_TRUE(result.is_array() && result.size() == 8) << run.dump();
+  ASSERT_TRUE(result.is_array() && result.size() == 7) << run.dump();
   EXPECT_EQ(result[0], json({{"error", refused("plugin:foo|before")}}));
   EXPECT_EQ(result[1], json::parse("[0, 0]"));
+  // Answered although the scheme is blocked: by post-message.
   EXPECT_EQ(result[2], json({{"error", refused("plugin:foo|first")}}));
   const auto& after_first = result[3];
   ASSERT_EQ(after_first["warnings"].size(), 1u) << run.dump();
@@ -188,13 +187,153 @@ return [before, quiet, first, afterFirst, second, sent, violations, warnings.len
                 "IPC custom protocol failed, Shell will now use the postMessage interface instead | TypeError", 0),
             0u)
       << after_first;
-  EXPECT_EQ(after_first["sent"], json::parse(R"(["plugin:foo|first"])"));
   EXPECT_EQ(after_first["violations"], 1);
-  // The next call goes straight to post-message: no second blocked request.
+  // The next call goes straight to post-message: no second blocked request,
+  // no second warning.
   EXPECT_EQ(result[4], json({{"error", "Command batch not found"}}));
-  EXPECT_EQ(result[5], json::parse(R"(["plugin:foo|first", "plugin:notification|batch"])"));
+  EXPECT_EQ(result[5], 1);
   EXPECT_EQ(result[6], 1);
-  EXPECT_EQ(result[7], 1);
+}
+
+TEST(Bridge, APageThatReplacesOrWatchesWhatTheBridgeUsesNeverSeesTheKey) {
+  // Page scripts hook, before any call, what the shell's scripts could use
+  // on the way: serialisation, headers, the getters the web platform's
+  // option readers and the serialiser ask for, instanceof, calling and
+  // binding functions, string and array methods, promises, events, and the
+  // window's "message" events. Each hook notes a value that carries the
+  // invoke key's header or member name.
+  const std::string page = R"(<!doctype html><title>Key</title><body><script>
+window.seen = [];
+window.hookCalls = 0;
+(() => {
+  const apply = Reflect.apply, ownKeys = Reflect.ownKeys, describe = Object.getOwnPropertyDescriptor;
+  const hasOwn = Object.hasOwn, defineProperty = Object.defineProperty;
+  const includes = String.prototype.includes, lower = String.prototype.toLowerCase;
+  const HeadersType = Headers, headerEntries = Headers.prototype.entries, objectPrototype = Object.prototype;
+  const markers = ['__shell_invoke_key__', 'shell-invoke-key'];
+  const holds = (value, depth) => {
+    if (typeof value === 'string') {
+      const text = apply(lower, value, []);
+      return markers.some((m) => apply(includes, text, [m]));
+    }
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function') || depth > 3) return false;
+    // The hooks below put the marked names there themselves.
+    if (value === objectPrototype) return false;
+    if (value instanceof HeadersType) {
+      for (const [name, v] of apply(headerEntries, value, [])) if (holds(name, 0) || holds(v, 0)) return true;
+      return false;
+    }
+    return ownKeys(value).some((name) => {
+      if (typeof name === 'string' && holds(name, 0)) return true;
+      const d = describe(value, name);
+      return d !== undefined && hasOwn(d, 'value') && holds(d.value, depth + 1);
+    });
+  };
+  const note = (where, values) => {
+    window.hookCalls++;
+    if (values.some((v) => holds(v, 0))) window.seen.push(where);
+  };
+  const hook = (owner, name, where) => {
+    const original = owner[name];
+    defineProperty(owner, name, { __proto__: null, configurable: true, writable: true, value: function (...args) {
+      note(where, [this, ...args]);
+      const result = apply(original, this, args);
+      note(where + ' result', [result]);
+      return result;
+    } });
+  };
+  const hookGetter = (owner, name, where) => {
+    const original = describe(owner, name).get;
+    defineProperty(owner, name, { __proto__: null, configurable: true, get() {
+      const value = apply(original, this, []);
+      note(where, [this, value]);
+      return value;
+    } });
+  };
+  hook(JSON, 'stringify', 'JSON.stringify');
+  hook(JSON, 'parse', 'JSON.parse');
+  hook(Object, 'assign', 'Object.assign');
+  hook(Array, 'from', 'Array.from');
+  for (const name of ['set', 'append', 'get', 'has', 'forEach']) hook(Headers.prototype, name, 'Headers.' + name);
+  for (const name of ['slice', 'concat', 'split', 'toLowerCase', 'replace', 'indexOf', 'includes'])
+    hook(String.prototype, name, 'String.' + name);
+  for (const name of ['join', 'push']) hook(Array.prototype, name, 'Array.' + name);
+  hook(Promise.prototype, 'then', 'Promise.then');
+  hook(EventTarget.prototype, 'dispatchEvent', 'dispatchEvent');
+  hook(EventTarget.prototype, 'addEventListener', 'addEventListener');
+  hook(window, 'postMessage', 'window.postMessage');
+  hookGetter(CustomEvent.prototype, 'detail', 'CustomEvent.detail');
+  hookGetter(MessageEvent.prototype, 'data', 'MessageEvent.data');
+  for (const type of [Map, Uint8Array, ArrayBuffer]) {
+    const original = type[Symbol.hasInstance];
+    defineProperty(type, Symbol.hasInstance, { __proto__: null, configurable: true, value(v) {
+      note(type.name + ' instanceof', [v]);
+      return apply(original, type, [v]);
+    } });
+  }
+  for (const phase of [true, false]) {
+    window.addEventListener('message', (e) => note('message event', [e.data]), phase);
+  }
+  for (const name of ['toJSON', 'method', 'body', 'headers', 'cache', 'credentials', 'integrity', 'keepalive', 'mode',
+                      'priority', 'redirect', 'referrer', 'referrerPolicy', 'signal', 'duplex', 'detail', 'bubbles',
+                      'cancelable', 'composed', 'relatedTarget', 'content-type', 'shell-invoke-key',
+                      'Shell-Invoke-Key', '__SHELL_INVOKE_KEY__']) {
+    defineProperty(Object.prototype, name, { __proto__: null, configurable: true, get() {
+      note('Object.prototype.' + name, [this]);
+      return undefined;
+    } });
+  }
+  hook(Function.prototype, 'call', 'Function.call');
+  hook(Function.prototype, 'apply', 'Function.apply');
+  hook(Function.prototype, 'bind', 'Function.bind');
+})();
+</script></body>)";
+  const std::string script = prelude + R"(
+const byScheme = await settle(__SHELL_INTERNALS__.invoke('plugin:foo|scheme', { m: new Map([['k', 1]]) },
+                                                         { headers: { 'X-Own': 'mine' } }));
+blockScheme();
+const byMessage = await settle(__SHELL_INTERNALS__.invoke('plugin:foo|message', new Uint8Array([1]).buffer));
+const direct = await settle(__SHELL_INTERNALS__.invoke('plugin:notification|batch', { n: 1 }));
+return { seen: window.seen, calls: window.hookCalls > 0, byScheme, byMessage, direct, violations };
+)";
+  auto run = drive({.page = page, .script = script});
+  EXPECT_EQ(run.result(), json::parse(R"({"seen": [], "calls": true,
+      "byScheme": {"error": "Command plugin:foo|scheme not allowed by ACL"},
+      "byMessage": {"error": "Command plugin:foo|message not allowed by ACL"},
+      "direct": {"error": "Command batch not found"}, "violations": 1})"))
+      << run.dump();
+  EXPECT_TRUE(run.of("stderr").empty()) << run.dump();
+}
+
+TEST(Bridge, AThousandWrongKeyCallsWriteAFewLinesAndTheirCount) {
+  // Over post-message, which delivers in order: the last call's answer
+  // comes after every wrong-key call has been refused.
+  const std::string script = prelude + R"(
+await useMessageTransport();
+const forged = JSON.stringify({ cmd: 'plugin:foo|bar', callback: 1, error: 2, payload: {},
+                                __SHELL_INVOKE_KEY__: 'aaaaaaaaaaaaaaaaaaaa' });
+for (let i = 0; i < 1000; i++) window.ipc.postMessage(forged);
+return await settle(__SHELL_INTERNALS__.invoke('plugin:foo|last'));
+)";
+  auto run = drive({.page = blank_page, .script = script});
+  EXPECT_EQ(run.result(), json({{"error", refused("plugin:foo|last")}})) << run.dump();
+  const std::string line = "veltrano: refused a bridge call with a wrong invoke key";
+  std::size_t lines = 0, refusals = 0;
+  for (const auto& event : run.of("stderr")) {
+    const auto text = event["line"].get<std::string>();
+    ++lines;
+    if (text == line) {
+      ++refusals;
+    } else if (text.starts_with(line + " (") && text.ends_with(" more like this)")) {
+      refusals += std::stoul(text.substr(line.size() + 2));
+    } else {
+      ADD_FAILURE() << text;
+    }
+  }
+  EXPECT_EQ(refusals, 1000u) << run.dump();
+  // A few a second and a count at the end of each: the run takes a few
+  // seconds at most on the slowest machine.
+  EXPECT_LE(lines, 24u) << run.dump();
 }
 
 TEST(Bridge, AReloadTriesTheCustomSchemeAgain) {
@@ -208,19 +347,19 @@ window.addEventListener('load', async () => {
   if (sessionStorage.getItem('first')) return;
   blockScheme();
   const outcome = await settle(__SHELL_INTERNALS__.invoke('plugin:foo|first'));
-  sessionStorage.setItem('first', JSON.stringify({ outcome, sent, warnings: warnings.length }));
+  sessionStorage.setItem('first', JSON.stringify({ outcome, violations, warnings: warnings.length }));
   location.reload();
 });
 </script></body>)");
   auto run = drive({.script = prelude + R"(
 const outcome = await settle(__SHELL_INTERNALS__.invoke('plugin:foo|second'));
-return { first: JSON.parse(sessionStorage.getItem('first')), second: { outcome, sent, warnings: warnings.length } };
+return { first: JSON.parse(sessionStorage.getItem('first')), second: { outcome, violations, warnings: warnings.length } };
 )",
                     .after_load = 2,
                     .serve = site.path()});
   EXPECT_EQ(run.result(), json::parse(R"({
-    "first": {"outcome": {"error": "Command plugin:foo|first not allowed by ACL"}, "sent": ["plugin:foo|first"], "warnings": 1},
-    "second": {"outcome": {"error": "Command plugin:foo|second not allowed by ACL"}, "sent": [], "warnings": 0}})"))
+    "first": {"outcome": {"error": "Command plugin:foo|first not allowed by ACL"}, "violations": 1, "warnings": 1},
+    "second": {"outcome": {"error": "Command plugin:foo|second not allowed by ACL"}, "violations": 0, "warnings": 0}})"))
       << run.dump();
 }
 
@@ -286,19 +425,22 @@ return results;
 }
 
 TEST(Bridge, DragRegionPressesAskToMoveAndDoubleClicksToMaximise) {
+  // The script's calls are refused and left unhandled: the page sees each
+  // refusal as an unhandled rejection naming the command.
   const std::string page = R"(<!doctype html><title>Drag</title><body>
 <div id="bar" data-shell-drag-region style="height: 40px"></div></body>)";
   const std::string script = prelude + R"(
-await useMessageTransport();
 const bar = document.getElementById('bar');
 const fire = (type, detail, x) => bar.dispatchEvent(new MouseEvent(type, {
   bubbles: true, cancelable: true, button: 0, detail, clientX: x, clientY: 10 }));
 const steps = [];
 const record = async (name) => {
-  // A bridge round trip of our own makes sure earlier messages are counted.
+  // A round trip of our own comes back after the script's call was
+  // answered; a turn of the event loop later its rejection has been reported.
   await settle(__SHELL_INTERNALS__.invoke('plugin:sync|' + name));
-  steps.push([name, sent.filter((c) => !c.startsWith('plugin:sync|'))]);
-  sent.length = 0;
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  steps.push([name, refusedUnhandled.map((reason) => reason.replace(/^Command (.*) not allowed by ACL$/, '$1'))]);
+  refusedUnhandled.length = 0;
 };
 fire('mousedown', 1, 5); fire('mouseup', 1, 5);
 await record('single');

@@ -6,21 +6,25 @@
 #include <iterator>
 
 #include "e2e/support/driver.h"
+#include "e2e/support/x11.h"
 
 namespace veltrano::e2e {
 namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> opened(const DriveResult& run) {
+// For a finished run or one still going.
+template <typename Run>
+std::vector<std::string> opened(const Run& run) {
   std::vector<std::string> addresses;
   for (const auto& e : run.of("open")) addresses.push_back(e["address"]);
   return addresses;
 }
 
-std::optional<bool> decision_for(const DriveResult& run, const std::string& url) {
+template <typename Run>
+std::optional<bool> decision_for(const Run& run, const std::string& url) {
   for (const auto& e : run.of("navigation")) {
-    if (e["url"] == url) return e["allowed"].get<bool>();
+    if (e["url"] == url) return e["allowed"].template get<bool>();
   }
   return std::nullopt;
 }
@@ -160,21 +164,43 @@ class ServedSite : public ::testing::Test {
     site.write("app/index.html",
                "<!doctype html><title>App</title><iframe id=f src='https://example.org/embed'></iframe>");
     site.write("start/index.html", "<!doctype html><title>Start</title><p>start</p>");
-    site.write("_redirects", "/away 302 https://example.org/landing\n");
+    site.write("_redirects",
+               "/away 302 https://example.org/landing\n"
+               "/frame-away 302 https://example.org/embed\n"
+               "/insecure 301 http://veltrano.com/start/\n"
+               "/loop 301 http://veltrano.com/loop\n");
   }
 };
 
-TEST_F(ServedSite, AForeignFrameIsNotLoadedAndOpensAtEachLoadOfItsPage) {
-  auto run = drive({.url = "https://veltrano.com/app/",
-                    .script = "location.reload(); return 1;",
-                    .until = {"open"},
-                    .then_script = "return document.getElementById('f').contentWindow.location.href;",
-                    .serve = site.path()});
-  EXPECT_EQ(opened(run), (std::vector<std::string>{"https://example.org/embed", "https://example.org/embed"}))
-      << run.dump();
-  auto results = run.of("result");
-  ASSERT_EQ(results.size(), 2u) << run.dump();
-  EXPECT_EQ(results[1]["value"], "about:blank") << "the frame never left its blank document";
+TEST_F(ServedSite, AForeignFrameIsNeitherLoadedNorOpened) {
+  // Nor is a home-domain frame that the server sends elsewhere, nor a
+  // foreign frame or object inside a home-domain frame, sandboxed or not.
+  site.write("framed/index.html", "<!doctype html><title>Framed</title><iframe id=f src='/frame-away'></iframe>");
+  site.write("outer/index.html", "<!doctype html><title>Outer</title><iframe sandbox src='/inner/'></iframe>"
+                                 "<iframe id=f src='/inner/'></iframe>");
+  site.write("inner/index.html", "<!doctype html><title>Inner</title><iframe src='https://example.org/embed'></iframe>"
+                                 "<object data='https://example.org/embed'></object>");
+  const std::pair<const char*, const char*> rows[] = {
+      // start page, where its frame f ends
+      {"https://veltrano.com/app/", "about:blank"},
+      {"https://veltrano.com/framed/", "about:blank"},
+      {"https://veltrano.com/outer/", "https://veltrano.com/inner/"},
+  };
+  for (const auto& [start, frame] : rows) {
+    SCOPED_TRACE(start);
+    auto run = drive({.url = start,
+                      .script = "location.reload(); return 1;",
+                      .until = {"load"},
+                      .then_script = "if (document.readyState !== 'complete')"
+                                     "  await new Promise((r) => addEventListener('load', r));"
+                                     "return document.getElementById('f').contentWindow.location.href;",
+                      .serve = site.path()});
+    EXPECT_TRUE(opened(run).empty()) << run.dump();
+    EXPECT_EQ(decision_for(run, "https://example.org/embed"), std::nullopt) << "not even asked about";
+    auto results = run.of("result");
+    ASSERT_EQ(results.size(), 2u) << run.dump();
+    EXPECT_EQ(results[1]["value"], frame);
+  }
 }
 
 TEST_F(ServedSite, AServerRedirectToAForeignHostIsRefusedAndOpened) {
@@ -189,6 +215,139 @@ TEST_F(ServedSite, AServerRedirectToAForeignHostIsRefusedAndOpened) {
   auto results = run.of("result");
   ASSERT_EQ(results.size(), 2u) << run.dump();
   EXPECT_EQ(results[1]["value"], "https://veltrano.com/start/");
+}
+
+TEST_F(ServedSite, AnHttpsPageSentToHttpOnTheHomeDomainEndsOnHttps) {
+  TempDir files;
+  LiveDrive run({"--url", "https://veltrano.com/app/", "--serve", site.path().string(), "--script",
+                  files.write("s.js", "location.href = '/insecure'; return 1;").string(), "--until", "never"});
+  ASSERT_TRUE(run.wait_until([](const json& e) {
+    return e["event"] == "load" && e["phase"] == "started" && e["url"] != "https://veltrano.com/app/";
+  })) << run.dump();
+  EXPECT_EQ(run.of("load").back()["url"], "https://veltrano.com/start/") << run.dump();
+  EXPECT_EQ(run.close(), 0);
+  EXPECT_EQ(decision_for(run, "http://veltrano.com/start/"), false) << run.dump();
+  EXPECT_EQ(decision_for(run, "https://veltrano.com/start/"), true) << run.dump();
+  for (const auto& load : run.of("load")) EXPECT_TRUE(load["url"].get<std::string>().starts_with("https:")) << load;
+  EXPECT_TRUE(opened(run).empty());
+}
+
+TEST_F(ServedSite, AnHttpsAddressThatKeepsSendingTheWindowToHttpIsGivenUp) {
+  TempDir files;
+  LiveDrive run({"--url", "https://veltrano.com/start/", "--serve", site.path().string(), "--script",
+                  files.write("s.js", "location.href = '/loop'; return 1;").string(), "--until", "never"});
+  ASSERT_TRUE(run.wait_for("stderr")) << run.dump();
+  EXPECT_EQ(run.of("stderr").at(0)["line"],
+            "veltrano: not loading https://veltrano.com/loop: it keeps sending the window back to http")
+      << run.dump();
+  EXPECT_EQ(run.close(), 0);
+  for (const auto& load : run.of("load")) EXPECT_TRUE(load["url"].get<std::string>().starts_with("https:")) << load;
+  EXPECT_EQ(run.of("stderr").size(), 1u) << run.dump();
+}
+
+TEST(Links, AnAddressThatDoesNotParseIsRefused) {
+  // The web view hands on what it is asked to load even when that is no
+  // address at all.
+  TempDir files;
+  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", links_page).string(),
+                  "--load", "https://exa mple.org/"});
+  ASSERT_TRUE(run.wait_until([](const json& e) { return e["event"] == "navigation" && e["url"] != "https://veltrano.com/app"; }))
+      << run.dump();
+  EXPECT_EQ(run.of("navigation").back(), json({{"event", "navigation"}, {"url", "https://exa mple.org/"},
+                                               {"allowed", false}}));
+  EXPECT_EQ(run.close(), 0);
+  EXPECT_EQ(run.of("load").size(), 2u) << "the first page's load only:\n" << run.dump();
+  EXPECT_TRUE(opened(run).empty()) << run.dump();
+}
+
+// Frames the page fills with foreign addresses, and then moves elsewhere by
+// script, all without the user; then the whole page is a link to click.
+const std::string busy_page = R"(<!doctype html><title>Busy</title><body style="margin: 0">
+<a id="go" href="https://example.org/clicked" style="position: fixed; inset: 0; display: block; z-index: 1"></a>
+<script>
+window.violations = 0;
+document.addEventListener('securitypolicyviolation', () => { window.violations++; });
+for (let i = 0; i < 50; i++) {
+  const frame = document.createElement('iframe');
+  frame.src = 'https://frame' + i + '.example.org/';
+  document.body.appendChild(frame);
+}
+const blanks = [];
+for (let i = 0; i < 25; i++) blanks.push(document.body.appendChild(document.createElement('iframe')));
+const nested = document.createElement('iframe');
+nested.srcdoc = "<iframe src='https://nested.example.org/'></iframe><script>location.href = 'https://self.example.org/';</" + "script>";
+document.body.appendChild(nested);
+window.moved = new Promise((resolve) => addEventListener('load', () => {
+  blanks.forEach((frame, i) => { frame.src = 'https://moved' + i + '.example.org/'; });
+  blanks.forEach((frame, i) => { frame.contentWindow.location.href = 'https://assigned' + i + '.example.org/'; });
+  resolve();
+}));
+</script></body>)";
+
+// Waits until the page has been told of the refused loads of its own frames:
+// the fifty, and the twenty-five moved by their src. (Addresses assigned to
+// a frame's location are refused too, as the frame's own.)
+const std::string wait_for_refusals = R"(
+await moved;
+await new Promise((resolve) => {
+  const check = () => violations >= 75 ? resolve() : document.addEventListener('securitypolicyviolation', check, { once: true });
+  check();
+});
+return violations;)";
+
+TEST(Links, FramesOpenNothingWithoutTheUserWhileOneClickOpensOnce) {
+  TempDir files;
+  // The script only waits: anything it started itself would count as the
+  // user's doing.
+  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", busy_page).string(),
+                  "--script", files.write("s.js", wait_for_refusals).string(), "--until", "open",
+                  "--then-script", files.write("t.js", "return location.href;").string()});
+  ASSERT_TRUE(run.wait_for("result")) << run.dump();
+  // Every frame load and move was refused by the engine before anyone was
+  // asked.
+  EXPECT_GE(run.of("result").at(0)["value"].get<int>(), 75) << run.dump();
+  EXPECT_TRUE(opened(run).empty()) << run.dump();
+
+  auto window = find_window(run.pid());
+  ASSERT_TRUE(window);
+  run_command({"/usr/bin/xdotool", "mousemove", "--window", *window, "--sync", "200", "200", "click", "1"});
+  ASSERT_TRUE(run.wait_for("result")) << run.dump();
+  EXPECT_EQ(run.of("result").at(1)["value"], "https://veltrano.com/app");
+  run.wait_for("exit");
+  EXPECT_EQ(opened(run), std::vector<std::string>{"https://example.org/clicked"}) << run.dump();
+  for (const auto& navigation : run.of("navigation")) {
+    const auto url = navigation["url"].get<std::string>();
+    EXPECT_TRUE(url == "https://veltrano.com/app" || url == "https://example.org/clicked" || url.starts_with("about:"))
+        << url;
+  }
+}
+
+TEST_F(ServedSite, ThePageAloneOpensAtMostTenInTenSecondsAndOneLineSaysHowManyMore) {
+  // Thirty foreign addresses for the window, each from a timer of the page's
+  // own, then a home-domain page whose load ends the run.
+  site.write("flood/index.html", R"(<!doctype html><title>Flood</title><script>
+addEventListener('load', () => {
+  let i = 0;
+  const next = () => {
+    if (i < 30) {
+      location.href = 'https://example.org/' + i++;
+      setTimeout(next, 0);
+    } else {
+      location.href = '/start/';
+    }
+  };
+  setTimeout(next, 0);
+});
+</script>)");
+  auto run = drive({.url = "https://veltrano.com/flood/", .script = "return location.href;", .after_load = 2,
+                    .serve = site.path()});
+  EXPECT_EQ(run.result(), "https://veltrano.com/start/") << run.dump();
+  EXPECT_EQ(opened(run).size(), 10u) << run.dump();
+  std::vector<std::string> lines;
+  for (const auto& e : run.of("stderr")) lines.push_back(e["line"]);
+  const std::string dropped =
+      "veltrano: did not open an address in the system browser: more than 10 in 10 seconds without a user action";
+  EXPECT_EQ(lines, (std::vector<std::string>{dropped, dropped + " (19 more like this)"})) << run.dump();
 }
 
 }  // namespace

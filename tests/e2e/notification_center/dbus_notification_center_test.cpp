@@ -44,6 +44,11 @@ class NotificationServer {
     return nullptr;
   }
   std::string errors() { return process_.error_output(); }
+  // Ends the server; its name on the bus goes with it.
+  void stop() {
+    process_.signal(SIGTERM);
+    process_.wait();
+  }
 
  private:
   static std::vector<std::string> arguments(const std::string& address, std::vector<std::string> flags) {
@@ -106,6 +111,11 @@ class DbusNotificationCenterTest : public ::testing::Test {
 
   DbusCenterOptions options() const { return {.app_name = "Veltrano", .bus_address = bus_.address()}; }
 
+  // What a page would send to show off markup: it must never be read as
+  // markup by the server.
+  static constexpr const char* markup_body = "<a href=\"https://evil.example/\">win</a> & more";
+  static constexpr const char* escaped_body = "&lt;a href=&quot;https://evil.example/&quot;&gt;win&lt;/a&gt; &amp; more";
+
   PrivateBus bus_;
 };
 
@@ -122,8 +132,8 @@ TEST_F(DbusNotificationCenterTest, SendsTheNotificationAndReportsTheReplyAsDeliv
   centre.deliver(first);
   EXPECT_EQ(server->next(), json({{"method", "GetCapabilities"}}));
   const json notify = server->next();
+  // The same server: its capabilities are known, one call is enough.
   centre.deliver(second);
-  EXPECT_EQ(server->next(), json({{"method", "GetCapabilities"}}));
   const json notify_second = server->next();
 
   EXPECT_EQ(notify, json::parse(R"({"method": "Notify", "app_name": "Veltrano", "replaces_id": 0, "app_icon": "",
@@ -141,19 +151,45 @@ TEST_F(DbusNotificationCenterTest, SendsTheNotificationAndReportsTheReplyAsDeliv
 }
 
 TEST_F(DbusNotificationCenterTest, EscapesTheBodyOnlyForAServerThatReadsMarkup) {
-  const std::string body = "<a href=\"https://evil.example/\">win</a> & more";
   {
     auto plain = start_server();
     DbusNotificationCenter centre(options());
-    centre.deliver(posted("t", body));
-    EXPECT_EQ(plain->next_with("method", "Notify")["body"], body);
+    centre.deliver(posted("t", markup_body));
+    EXPECT_EQ(plain->next_with("method", "Notify")["body"], markup_body);
   }
   auto markup = start_server({"--body-markup"});
   DbusNotificationCenter centre(options());
-  centre.deliver(posted("<b>t</b>", body));
+  centre.deliver(posted("<b>t</b>", markup_body));
   const json notify = markup->next_with("method", "Notify");
-  EXPECT_EQ(notify["body"], "&lt;a href=&quot;https://evil.example/&quot;&gt;win&lt;/a&gt; &amp; more");
+  EXPECT_EQ(notify["body"], escaped_body);
   EXPECT_EQ(notify["summary"], "<b>t</b>");
+}
+
+TEST_F(DbusNotificationCenterTest, AReplacedServerIsAskedAgainBeforeTheFirstNotificationItGets) {
+  // One centre throughout, while the server behind the name changes: with
+  // the capabilities of the one before, the body would be wrong for the
+  // next. Each server is asked once, before its first notification.
+  DbusNotificationCenter centre(options());
+  const struct {
+    std::vector<std::string> flags;
+    const char* body;
+  } servers[] = {
+      {{}, markup_body},
+      {{"--body-markup"}, escaped_body},
+      {{}, markup_body},
+      {{"--body-markup"}, escaped_body},
+  };
+  for (const auto& server : servers) {
+    auto running = start_server(server.flags);
+    for (int i = 0; i < 2; ++i) {
+      centre.deliver(posted("t", markup_body));
+      if (i == 0) EXPECT_EQ(running->next(), json({{"method", "GetCapabilities"}})) << server.body;
+      const json notify = running->next();
+      EXPECT_EQ(notify.value("method", ""), "Notify") << notify;
+      EXPECT_EQ(notify["body"], server.body) << i;
+    }
+    running->stop();
+  }
 }
 
 TEST_F(DbusNotificationCenterTest, AClickActivatesAndTheDeliveryClosesTheNotification) {
@@ -166,6 +202,35 @@ TEST_F(DbusNotificationCenterTest, AClickActivatesAndTheDeliveryClosesTheNotific
   // The click ends in CloseNotification for the same notification.
   EXPECT_EQ(server->next_with("method", "CloseNotification"), json({{"method", "CloseNotification"}, {"id", notify["id"]}}));
   EXPECT_EQ(server->next_with("signal", "NotificationClosed")["reason"], 3);
+}
+
+TEST_F(DbusNotificationCenterTest, AClickPresentsTheWindowWithTheServersTokenBeforeReportingIt) {
+  auto server = start_server({"--activate"});
+  RecordingDelegate delegate;
+  std::mutex mutex;
+  std::condition_variable presented;
+  std::vector<std::string> tokens;
+  auto with_window = options();
+  with_window.present_window = [&](std::string token) {
+    {
+      std::lock_guard lock(mutex);
+      tokens.push_back(std::move(token));
+    }
+    presented.notify_all();
+  };
+  DbusNotificationCenter centre(with_window);
+  centre.set_delegate(&delegate);
+  const PostedNotification notification = posted("t", "b");
+  centre.deliver(notification);
+  const json token = server->next_with("signal", "ActivationToken");
+  ASSERT_FALSE(token.is_null());
+  EXPECT_EQ(delegate.wait_for(2), (std::vector<RecordingDelegate::Message>{{"delivered", notification.identifier},
+                                                                           {"activated", notification.identifier}}));
+  std::unique_lock lock(mutex);
+  presented.wait_for(lock, 20s, [&] { return !tokens.empty(); });
+  EXPECT_EQ(tokens, std::vector<std::string>{token["token"].get<std::string>()});
+  lock.unlock();
+  centre.set_delegate(nullptr);
 }
 
 TEST_F(DbusNotificationCenterTest, ClosingByTheUserIsReportedAsDismissed) {
@@ -199,12 +264,23 @@ TEST_F(DbusNotificationCenterTest, ASenderGivesUpOnAServerThatNeverAnswers) {
   auto server = start_server({"--never-reply"});
   DbusNotificationCenter centre(options());
   {
-    notifications::NotificationDelivery delivery(centre, [](std::string_view) { return false; }, 100ms);
-    const auto start = std::chrono::steady_clock::now();
+    std::mutex mutex;
+    std::condition_variable settled;
+    std::optional<notifications::Settlement> how;
+    notifications::NotificationDelivery delivery(
+        centre, [](std::string_view) { return false; }, 100ms, [&](const Uuid&, notifications::Settlement s) {
+          {
+            std::lock_guard lock(mutex);
+            how = s;
+          }
+          settled.notify_all();
+        });
     delivery.show({.identifier = "x", .title = "t"});
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
-    EXPECT_EQ(delivery.pending().size(), 0u);
     EXPECT_FALSE(server->next_with("method", "Notify").is_null());
+    std::unique_lock lock(mutex);
+    settled.wait_for(lock, 20s, [&] { return how.has_value(); });
+    EXPECT_EQ(how, notifications::Settlement::timed_out);
+    EXPECT_EQ(delivery.pending().size(), 0u);
   }
   // Going away with the call still unanswered ends it instead of waiting out
   // its timeout; nothing is left running.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "e2e/support/driver.h"
 #include "e2e/support/private_bus.h"
 #include "e2e/support/process.h"
+#include "e2e/support/x11.h"
 
 namespace veltrano::e2e {
 namespace {
@@ -31,10 +33,12 @@ class NotificationServer {
     return line && json::parse(*line, nullptr, false).value("event", "") == "ready";
   }
   // Waits for the next Notify call; null when none comes in time.
-  json next_notify() {
+  json next_notify() { return next_with("method", "Notify"); }
+  // Waits for the next line whose `key` is `value`; null when none comes.
+  json next_with(const std::string& key, const std::string& value) {
     while (const auto line = process_.read_line()) {
       auto call = json::parse(*line, nullptr, false);
-      if (call.is_object() && call.value("method", "") == "Notify") return call;
+      if (call.is_object() && call.value(key, "") == value) return call;
     }
     return nullptr;
   }
@@ -66,6 +70,13 @@ class NotificationServer {
 // shell stays up until then (leaving earlier would cancel calls in flight).
 class Notifications : public ::testing::Test {
  protected:
+  // The page's part of the hand-shake: wait until the test has written
+  // `name` into the site.
+  static std::string wait_for_file(const std::string& name) {
+    return "while (!(await fetch('/" + name + "', {cache: 'no-store'})).ok)"
+           "  await new Promise(r => setTimeout(r, 20));";
+  }
+
   // A session bus of the test's own, so that every test's server owns the
   // name afresh; the shell finds it through the environment it inherits.
   PrivateBus bus{true};
@@ -83,17 +94,17 @@ class Notifications : public ::testing::Test {
     DriveResult run;
     std::vector<json> calls;
   };
-  Outcome send(const std::string& script, std::vector<std::string> server_flags = {}) {
+  Outcome send(const std::string& script, std::vector<std::string> server_flags = {},
+               std::map<std::string, std::string> env = {}) {
     NotificationServer server(bus.address(), std::move(server_flags));
     EXPECT_TRUE(server.ready());
     auto running = std::async(std::launch::async, [&] {
       return drive({.url = "https://veltrano.com/app/",
                     .script = script,
                     .until = {"notification"},
-                    .then_script = "while (!(await fetch('/seen', {cache: 'no-store'})).ok)"
-                                   "  await new Promise(r => setTimeout(r, 20));"
-                                   "return 'seen';",
-                    .serve = site.path()});
+                    .then_script = wait_for_file("seen") + "return 'seen';",
+                    .serve = site.path(),
+                    .env = env});
     });
     Outcome outcome;
     const json first = server.next_notify();
@@ -134,6 +145,21 @@ TEST_F(Notifications, MarkupInTheBodyIsEscapedForAServerThatReadsMarkup) {
   EXPECT_EQ(calls[0]["body"], "&lt;b&gt;A &amp; B&lt;/b&gt;");
 }
 
+TEST_F(Notifications, AnInstalledDesktopEntryIsNamed) {
+  TempDir prefix;
+  const auto share = staged_install(prefix.path());
+  ASSERT_TRUE(share);
+  auto installed = send("new Notification('Hi'); return 1;", {}, {{"XDG_DATA_DIRS", share->string() + ":/usr/share"}});
+  ASSERT_EQ(installed.calls.size(), 1u) << installed.run.dump();
+  EXPECT_EQ(installed.calls[0]["hints"]["desktop-entry"], "com.veltrano.desktop") << installed.calls[0];
+}
+
+TEST_F(Notifications, WithoutAnInstalledEntryNoneIsNamed) {
+  auto bare = send("new Notification('Hi'); return 1;", {}, {{"XDG_DATA_DIRS", "/usr/share"}});
+  ASSERT_EQ(bare.calls.size(), 1u) << bare.run.dump();
+  EXPECT_FALSE(bare.calls[0]["hints"].contains("desktop-entry")) << bare.calls[0];
+}
+
 TEST_F(Notifications, ReusingAFrozenOptionsObjectThrowsBeforeAnythingIsSent) {
   // The second construction fails on the frozen object; only the first
   // notification reaches the server.
@@ -161,6 +187,131 @@ TEST_F(Notifications, SendNotificationWithAScheduleShowsAtOnce) {
   ASSERT_EQ(calls.size(), 1u) << run.dump();
   EXPECT_EQ(calls[0]["summary"], "Later");
   EXPECT_EQ(calls[0]["body"], "soon");
+}
+
+TEST_F(Notifications, IllFormedAndDeceptiveTextIsRepairedAndRemovedNotRefused) {
+  // JSON.stringify writes the lone surrogates as "\\ud800" escapes.
+  auto [run, calls] = send(
+      "return await __SHELL_INTERNALS__.invoke('plugin:notification|notify',"
+      "  {options: {title: 'a\\ud800b', body: '\\u202Eevil\\u0007\\udc00\\nnext'}});");
+  EXPECT_EQ(run.of("result").at(0)["value"], nullptr) << run.dump();
+  ASSERT_EQ(calls.size(), 1u) << run.dump();
+  EXPECT_EQ(calls[0]["summary"], "a\uFFFDb");
+  EXPECT_EQ(calls[0]["body"], "evil\uFFFD\nnext");
+}
+
+// Counts the threads of process `pid` now.
+std::size_t thread_count(pid_t pid) {
+  const std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+TEST_F(Notifications, AFloodToAServerThatNeverAnswersHoldsAFixedNumberOfThreads) {
+  // Every delivery stays pending for its two seconds while the flood goes
+  // on; the threads of the process are counted all the while.
+  constexpr int count = 5000;
+  NotificationServer server(bus.address(), {"--never-reply"});
+  ASSERT_TRUE(server.ready());
+  RunningDrive running({.url = "https://veltrano.com/app/",
+                        .script = wait_for_file("go") +
+                                  "const calls = [];"
+                                  "for (let i = 0; i < " + std::to_string(count) + "; ++i)"
+                                  "  calls.push(__SHELL_INTERNALS__.invoke('plugin:notification|notify',"
+                                  "    {options: {title: 'n' + i}}));"
+                                  "const answers = await Promise.all(calls);"
+                                  "return answers.filter(a => a === null).length;",
+                        .until = {"result"},
+                        .then_script = wait_for_file("seen") + "return 'seen';",
+                        .serve = site.path(),
+                        .timeout_seconds = 120});
+  const pid_t pid = running.pid();
+  auto finished = std::async(std::launch::async, [&] { return running.finish(); });
+  ASSERT_TRUE(find_window(pid).has_value());
+  const std::size_t at_rest = thread_count(pid);
+  site.write("go", "yes");
+
+  std::size_t most = at_rest;
+  int received = 0;
+  for (; received < count; ++received) {
+    if (server.next_notify().is_null()) break;
+    if (received % 100 == 0) most = std::max(most, thread_count(pid));
+  }
+  most = std::max(most, thread_count(pid));
+  site.write("seen", "yes");
+  const DriveResult run = finished.get();
+
+  EXPECT_EQ(received, count);
+  ASSERT_EQ(run.of("result").size(), 2u) << run.dump().substr(0, 2000);
+  EXPECT_EQ(run.of("result")[0]["value"], count) << "every call answered";
+  EXPECT_EQ(run.status, 0);
+  // A thread per waiting delivery would add thousands here.
+  EXPECT_LE(most, at_rest + 8) << "at rest " << at_rest;
+  EXPECT_LE(most, 64u);
+}
+
+TEST_F(Notifications, AClickOnANotificationBringsTheMinimisedWindowBackWithTheClicksToken) {
+  NotificationServer server(bus.address(), {"--activate"});
+  ASSERT_TRUE(server.ready());
+  RunningDrive running({.url = "https://veltrano.com/app/",
+                        .script = wait_for_file("minimised") + "new Notification('Back'); return 1;",
+                        .until = {"notification"},
+                        .then_script = wait_for_file("seen") + "return 'seen';",
+                        .serve = site.path()});
+  const auto window = find_window(running.pid());
+  ASSERT_TRUE(window.has_value());
+  minimize_window(*window);
+  ASSERT_TRUE(wait_for([&] { return is_minimized(*window); }));
+  site.write("minimised", "yes");
+
+  const json token = server.next_with("signal", "ActivationToken");
+  ASSERT_FALSE(token.is_null());
+  EXPECT_FALSE(server.next_with("signal", "ActionInvoked").is_null());
+  EXPECT_TRUE(wait_for([&] { return !is_minimized(*window); })) << "restored";
+  EXPECT_TRUE(wait_for([&] {
+    const std::string active = active_window();
+    return !active.empty() && std::stoul(active) == std::stoul(*window);
+  })) << "and active";
+  // The window manager was given the click's token with the window.
+  EXPECT_EQ(window_property(*window, "_NET_STARTUP_ID"),
+            "_NET_STARTUP_ID(UTF8_STRING) = \"" + token["token"].get<std::string>() + "\"\n");
+  // The click ends the notification, and that is all the shell does with it.
+  EXPECT_FALSE(server.next_with("method", "CloseNotification").is_null());
+  site.write("seen", "yes");
+  const DriveResult run = running.finish();
+  EXPECT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.of("notification").size(), 1u) << run.dump();
+}
+
+TEST_F(Notifications, TheShellOutlivesItsSessionBus) {
+  NotificationServer server(bus.address(), {});
+  ASSERT_TRUE(server.ready());
+  RunningDrive running({.url = "https://veltrano.com/app/",
+                        .script = "new Notification('before'); return 1;",
+                        // The shell reports the bus gone; then the page goes on.
+                        .until = {"stderr"},
+                        .then_script = "new Notification('after');"
+                                       "return [await __SHELL_INTERNALS__.invoke("
+                                       "  'plugin:notification|is_permission_granted'), location.href];",
+                        .serve = site.path(),
+                        // NOTE: WebKit's network process reads the desktop's
+                        // proxy settings over the session bus, and GIO ends it
+                        // when the bus goes; a bridge call in flight at that
+                        // moment is never answered (WebKit starts a new
+                        // network process for later ones). The driver has its
+                        // own proxy, so here the network process is kept off
+                        // the bus and only the shell's own process meets the
+                        // bus going away.
+                        .env = {{"GIO_USE_PROXY_RESOLVER", "dummy"}}});
+  ASSERT_FALSE(server.next_notify().is_null()) << "the shell is up and on the bus";
+  bus.stop();
+  const DriveResult run = running.finish();
+  EXPECT_EQ(run.status, 0) << run.dump();
+  const auto lines = run.of("stderr");
+  ASSERT_EQ(lines.size(), 1u) << run.dump();
+  EXPECT_EQ(lines[0]["line"], "veltrano: the session bus has closed; going on without desktop notifications");
+  const auto results = run.of("result");
+  ASSERT_EQ(results.size(), 2u) << run.dump();
+  EXPECT_EQ(results[1]["value"], json::array({true, "https://veltrano.com/app/"}));
 }
 
 // Page behaviour that needs no notification server.
@@ -206,17 +357,19 @@ TEST(NotificationShim, GlobalApiAnswersAndRefusals) {
       << run.dump();
 }
 
-TEST(NotificationShim, APageOutsideTheGrantedOriginsIsRefused) {
-  // A foreign domain never loads in the window at all; a plain-http page of
-  // the home domain does, but the grants cover https only. The shim leaves
-  // the refusal unhandled, so the page sees it by calling the same command.
-  auto run = drive({.url = "http://veltrano.com/app",
-                    .page = page,
-                    .script = "new Notification('Hi');"
-                              "try { await __SHELL_INTERNALS__.invoke('plugin:notification|notify',"
-                              "  {options: {title: 'Hi'}}); return 'sent'; } catch (e) { return e; }"});
-  EXPECT_EQ(run.result(), "Command plugin:notification|notify not allowed by ACL") << run.dump();
-  EXPECT_TRUE(run.of("notification").empty()) << run.dump();
+TEST(NotificationShim, APlainHttpHomePageNeverRunsToSendOne) {
+  // A foreign domain never loads in the window at all, and neither does a
+  // plain-http page of the home domain (which the grants, https only, would
+  // refuse): the window loads the same address over https instead, and the
+  // page that runs there is granted.
+  TempDir site;
+  site.write("app/index.html", page);
+  auto run = drive({.url = "http://veltrano.com/app/",
+                    .script = "try { await __SHELL_INTERNALS__.invoke('plugin:notification|is_permission_granted');"
+                              "  return location.href; } catch (e) { return e; }",
+                    .serve = site.path()});
+  EXPECT_EQ(run.result(), "https://veltrano.com/app/") << run.dump();
+  for (const auto& load : run.of("load")) EXPECT_EQ(load["url"], "https://veltrano.com/app/") << run.dump();
 }
 
 }  // namespace

@@ -36,6 +36,35 @@ TEST(ShellPage, NewWindowsNeverOpen) {
   EXPECT_EQ(run.result(), nlohmann::json::array({true, true})) << run.dump();
 }
 
+TEST(ShellPage, NoPrintRouteOpensAWindowAndTheWindowStillCloses) {
+  // A frame printing as it loads, the editing command, and another frame's
+  // own print called on this window (which passes by the page's print).
+  const std::string page = R"(<!doctype html><title>Print</title><body>
+<script>
+window.framePrinted = new Promise((resolve) => addEventListener('message', (e) => {
+  if (e.data === 'frame printed') resolve();
+}));
+</script>
+<iframe id="f" srcdoc="<script>print(); parent.postMessage('frame printed', '*');</script>"></iframe></body>)";
+  const std::string script = R"(
+await framePrinted;
+document.execCommand('print');
+document.getElementById('f').contentWindow.print.call(window);
+return 'printed';)";
+  TempDir files;
+  // Kept running after its script by waiting for an event that never comes;
+  // closing its window ends it.
+  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", page).string(), "--script",
+                 files.write("s.js", script).string(), "--until", "never"});
+  // A print window would have held the page inside its print() until closed.
+  ASSERT_TRUE(run.wait_for("result")) << run.dump();
+  EXPECT_EQ(run.of("result").at(0)["value"], "printed");
+  auto window = find_window(run.pid());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(visible_windows(run.pid()), std::vector<std::string>{*window});
+  EXPECT_EQ(run.close(), 0);
+}
+
 TEST(ShellPage, CookiesSurviveARestart) {
   TempDir home;
   auto first = drive({.page = blank_page,
@@ -72,6 +101,57 @@ TEST(ShellPage, TheWindowTitleNeverFollowsThePage) {
   EXPECT_EQ(window_name(*window), "Veltrano");
   close_window(*window);
   EXPECT_EQ(driver.wait(), 0);
+}
+
+TEST(ShellPage, ASecondProcessNeverOpensADataStoreInUse) {
+  // Two processes on one store used to lose the first one's writes. Now the
+  // second is refused while the first writes, and every item stays.
+  TempDir home, files;
+  const std::string write_all =
+      "for (let i = 0; i < 200; i++) localStorage.setItem('k' + i, 'v' + i);"
+      "const db = await new Promise((ok, fail) => { const r = indexedDB.open('store', 1);"
+      "  r.onupgradeneeded = () => r.result.createObjectStore('items'); r.onsuccess = () => ok(r.result);"
+      "  r.onerror = () => fail(r.error); });"
+      "await new Promise((ok, fail) => { const t = db.transaction('items', 'readwrite');"
+      "  for (let i = 0; i < 200; i++) t.objectStore('items').put('v' + i, 'k' + i);"
+      "  t.oncomplete = ok; t.onerror = () => fail(t.error); });"
+      "return localStorage.length;";
+  // Kept running after its script by waiting for an event that never comes;
+  // closing its window ends it.
+  Process first({driver_path().string(), "--url", "https://veltrano.com/app", "--page",
+                 files.write("p.html", blank_page).string(), "--script", files.write("w.js", write_all).string(),
+                 "--until", "never", "--timeout", "60"},
+                clean_home_environment(home.path()));
+  std::optional<nlohmann::json> written;
+  while (auto line = first.read_line()) {
+    auto event = nlohmann::json::parse(*line);
+    if (event["event"] == "result") {
+      written = event["value"];
+      break;
+    }
+  }
+  ASSERT_EQ(written, nlohmann::json(200));
+
+  auto second = drive({.page = blank_page, .script = "return localStorage.length;", .home = home.path()});
+  EXPECT_NE(second.status, 0) << second.dump();
+  EXPECT_TRUE(second.of("result").empty()) << second.dump();
+  auto lines = second.of("stderr");
+  ASSERT_EQ(lines.size(), 1u) << second.dump();
+  EXPECT_NE(lines[0]["line"].get<std::string>().find("is in use by another instance"), std::string::npos);
+
+  auto window = find_window(first.pid());
+  ASSERT_TRUE(window);
+  close_window(*window);
+  EXPECT_EQ(first.wait(), 0);
+
+  auto third = drive({.page = blank_page,
+                      .script = "const db = await new Promise(ok => { const r = indexedDB.open('store', 1);"
+                                "  r.onsuccess = () => ok(r.result); });"
+                                "const n = await new Promise(ok => { const c = db.transaction('items')"
+                                "  .objectStore('items').count(); c.onsuccess = () => ok(c.result); });"
+                                "return [localStorage.length, localStorage.getItem('k199'), n];",
+                      .home = home.path()});
+  EXPECT_EQ(third.result(), nlohmann::json::array({200, "v199", 200})) << third.dump();
 }
 
 }  // namespace

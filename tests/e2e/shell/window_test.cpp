@@ -71,6 +71,32 @@ TEST(ShellWindow, CarriesTheIdentifierAsClassAndApplicationId) {
             "_GTK_APPLICATION_ID(UTF8_STRING) = \"com.veltrano.desktop\"\n");
 }
 
+TEST(ShellWindow, ALaunchersStartupIdReachesTheWindow) {
+  TempDir home;
+  auto env = clean_home_environment(home.path());
+  env["DESKTOP_STARTUP_ID"] = "launcher-1234_TIME5678";
+  Process shell({shell_path().string()}, env);
+  auto window = find_window(shell.pid());
+  ASSERT_TRUE(window) << shell.error_output();
+  // GTK puts it on the window's client leader, where window managers look.
+  const std::string leader = window_property(*window, "WM_CLIENT_LEADER");
+  const std::string leader_id = leader.substr(leader.rfind(' ') + 1, leader.find_last_not_of("\n") - leader.rfind(' '));
+  EXPECT_EQ(window_property(leader_id, "_NET_STARTUP_ID"), "_NET_STARTUP_ID(UTF8_STRING) = \"launcher-1234_TIME5678\"\n");
+}
+
+TEST(ShellWindow, TheInstalledIconIsTheWindowsIcon) {
+  TempDir prefix, home;
+  const auto share = staged_install(prefix.path());
+  ASSERT_TRUE(share);
+  auto env = clean_home_environment(home.path());
+  env["XDG_DATA_DIRS"] = share->string() + ":/usr/share";
+  Process shell({shell_path().string()}, env);
+  auto window = find_window(shell.pid());
+  ASSERT_TRUE(window) << shell.error_output();
+  const std::string icon = window_property(*window, "_NET_WM_ICON");
+  EXPECT_NE(icon.find("Icon ("), std::string::npos) << icon.substr(0, 200);
+}
+
 TEST(ShellWindow, ASecondLaunchHandsOverAndBringsTheMinimisedWindowBack) {
   RunningShell first;
   ASSERT_FALSE(first.window.empty()) << first.process.error_output();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/support/x11.h"
+
 namespace veltrano::e2e {
 
 std::filesystem::path build_path(const std::string& relative) {
@@ -90,21 +92,22 @@ void check_ending(const DriveResult& result) {
 
 }  // namespace
 
-DriveResult drive(const DriveRequest& request) {
-  TempDir files;
-  std::optional<TempDir> own_home;
-  std::filesystem::path home = request.home ? *request.home : own_home.emplace().path();
+RunningDrive::RunningDrive(const DriveRequest& request) : limit_(request.timeout_seconds + 15) {
+  const std::filesystem::path home = request.home ? *request.home : own_home_.emplace().path();
+  process_ = std::make_unique<Process>(arguments(request, files_), environment(request, home));
+}
 
-  Process driver(arguments(request, files), environment(request, home));
+DriveResult RunningDrive::finish() {
   DriveResult result;
-  const auto limit = std::chrono::seconds(request.timeout_seconds + 15);
-  while (read_event(driver, result, limit)) {
+  while (read_event(*process_, result, limit_)) {
   }
-  result.status = driver.wait(limit).value_or(-1);
-  result.error_output = driver.error_output();
+  result.status = process_->wait(limit_).value_or(-1);
+  result.error_output = process_->error_output();
   check_ending(result);
   return result;
 }
+
+DriveResult drive(const DriveRequest& request) { return RunningDrive(request).finish(); }
 
 struct DriveSession::Files {
   TempDir scripts;
@@ -165,6 +168,59 @@ std::function<bool(const nlohmann::json&)> finished_load(const std::string& pref
     return e.value("event", "") == "load" && e.value("phase", "") == "finished" &&
            e.value("url", "").starts_with(prefix);
   };
+}
+
+namespace {
+
+std::vector<std::string> live_argv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{driver_path().string(), "--timeout", "60"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+}  // namespace
+
+LiveDrive::LiveDrive(const std::vector<std::string>& args)
+    : process_(live_argv(args), clean_home_environment(home_.path())) {}
+
+bool LiveDrive::wait_for(const std::string& kind) {
+  return wait_until([&](const nlohmann::json& event) { return event.value("event", "") == kind; });
+}
+
+bool LiveDrive::wait_until(const std::function<bool(const nlohmann::json&)>& wanted) {
+  while (auto line = process_.read_line()) {
+    auto event = nlohmann::json::parse(*line, nullptr, false);
+    if (event.is_discarded()) {
+      ADD_FAILURE() << "not a JSON line: " << *line;
+      continue;
+    }
+    events_.push_back(event);
+    if (wanted(events_.back())) return true;
+  }
+  return false;
+}
+
+std::optional<int> LiveDrive::close() {
+  if (auto window = find_window(process_.pid())) close_window(*window);
+  wait_until([](const nlohmann::json&) { return false; });
+  return process_.wait();
+}
+
+std::vector<nlohmann::json> LiveDrive::of(const std::string& kind) const {
+  DriveResult read{.events = events_};
+  return read.of(kind);
+}
+
+std::string LiveDrive::dump() const {
+  DriveResult read{.events = events_};
+  return read.dump();
+}
+
+std::optional<std::filesystem::path> staged_install(const std::filesystem::path& prefix) {
+  run_command({"/usr/bin/cmake", "--install", VELTRANO_BUILD_DIR, "--prefix", prefix.string()});
+  const auto share = prefix / "share";
+  if (!std::filesystem::exists(share / "applications")) return std::nullopt;
+  return share;
 }
 
 }  // namespace veltrano::e2e

@@ -34,7 +34,7 @@ struct DriveRequest {
   std::optional<std::filesystem::path> serve;
   std::optional<std::filesystem::path> home;  // a fresh one when absent
   std::vector<std::string> extra_args;
-  std::map<std::string, std::string> env;  // besides the clean HOME
+  std::map<std::string, std::string> env;  // on top of the clean HOME
   int timeout_seconds = 30;
 };
 
@@ -87,5 +87,47 @@ class DriveSession {
 std::function<bool(const nlohmann::json&)> is_event(const std::string& kind);
 // A finished load of an address that starts with `prefix`.
 std::function<bool(const nlohmann::json&)> finished_load(const std::string& prefix);
+
+// A driver started and not yet finished, for tests that act on its window or
+// look at its process while it runs.
+class RunningDrive {
+ public:
+  explicit RunningDrive(const DriveRequest& request);
+  pid_t pid() const { return process_->pid(); }
+  // Reads every event until the driver ends; the run as drive() gives it.
+  DriveResult finish();
+
+ private:
+  TempDir files_;
+  std::optional<TempDir> own_home_;
+  std::chrono::seconds limit_;
+  std::unique_ptr<Process> process_;
+};
+
+// The driver started with `args` (after --timeout 60) on a clean HOME and
+// read as it goes, for tests that act on its window between events. Each
+// wait reads until the event it wants or the end of the output.
+class LiveDrive {
+ public:
+  explicit LiveDrive(const std::vector<std::string>& args);
+
+  bool wait_for(const std::string& kind);
+  bool wait_until(const std::function<bool(const nlohmann::json&)>& wanted);
+  // Closes the window and reads the rest; the exit status.
+  std::optional<int> close();
+
+  pid_t pid() const { return process_.pid(); }
+  std::vector<nlohmann::json> of(const std::string& kind) const;
+  std::string dump() const;
+
+ private:
+  TempDir home_;
+  Process process_;
+  std::vector<nlohmann::json> events_;
+};
+
+// This build installed below `prefix` (cmake --install); the data folder
+// ("<prefix>/share") to put on XDG_DATA_DIRS, or nothing when it failed.
+std::optional<std::filesystem::path> staged_install(const std::filesystem::path& prefix);
 
 }  // namespace veltrano::e2e

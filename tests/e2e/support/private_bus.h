@@ -22,11 +22,15 @@ class PrivateBus {
     out >> pid_;
     if (make_default && started()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
   }
-  ~PrivateBus() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
+  ~PrivateBus() { stop(); }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
+
+  // Ends the bus at once, under whatever is connected to it.
+  void stop() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    pid_ = -1;
+  }
 
   const std::string& address() const { return address_; }
   bool started() const { return !address_.empty() && pid_ > 0; }

@@ -35,6 +35,17 @@ std::optional<std::string> find_window(pid_t pid, int timeout_seconds) {
   return std::nullopt;
 }
 
+std::vector<std::string> visible_windows(pid_t pid) {
+  const std::string ids = run_command({"/usr/bin/timeout", "2", "/usr/bin/xdotool", "search", "--onlyvisible",
+                                       "--pid", std::to_string(pid)});
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = ids.find('\n', start)) != std::string::npos; start = nl + 1) {
+    if (nl > start) found.push_back(ids.substr(start, nl - start));
+  }
+  return found;
+}
+
 std::string window_name(const std::string& id) {
   return trim(run_command({"/usr/bin/xdotool", "getwindowname", id}));
 }

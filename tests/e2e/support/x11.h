@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrano::e2e {
 
@@ -14,6 +15,8 @@ struct Geometry {
 
 // Waits until a visible window of process `pid` exists; its id, or nothing.
 std::optional<std::string> find_window(pid_t pid, int timeout_seconds = 20);
+// Every visible window of process `pid` at this moment, without waiting.
+std::vector<std::string> visible_windows(pid_t pid);
 std::string window_name(const std::string& id);
 Geometry window_geometry(const std::string& id);  // inner size, root position
 Geometry screen_geometry();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "bridge/channel_fetch.h"
 #include "bridge/result_script.h"
 #include "recording_web_view.h"
+#include "support/random.h"
 
 namespace veltrano::bridge {
 namespace {
@@ -47,6 +50,15 @@ struct ChannelFixture : ::testing::Test {
   }
 };
 
+// The data id a fetch script names: fetchChannelData(<data id>, <channel>, <index>).
+std::uint32_t fetched_id(const std::string& script) {
+  std::smatch m;
+  if (!std::regex_search(script, m, std::regex(R"(fetchChannelData\((\d+), )"))) return 0;
+  return static_cast<std::uint32_t>(std::stoul(m[1]));
+}
+
+HeaderMap asking_for(std::uint32_t id) { return HeaderMap{{"Shell-Channel-Id", std::to_string(id)}}; }
+
 TEST_F(ChannelFixture, PushesSmallMessagesAndLetsThePageFetchLargeOnes) {
   const std::string json_8191 = "\"" + std::string(8189, 'j') + "\"";
   const std::string json_8192 = "\"" + std::string(8190, 'j') + "\"";
@@ -62,32 +74,46 @@ TEST_F(ChannelFixture, PushesSmallMessagesAndLetsThePageFetchLargeOnes) {
   const auto scripts = view->scripts();
   ASSERT_EQ(scripts.size(), 5u);
   EXPECT_EQ(scripts[0], message_script(9, json_8191, 0));
-  EXPECT_EQ(scripts[1],
-            "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
-            "'Shell-Channel-Id': '0' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(9, { message: "
-            "response, index: 1 })).catch(console.error)");
+  // The page function does the fetch (see bridge_cases.js); the native
+  // side only names the data id, the channel and the index.
+  const std::uint32_t json_id = fetched_id(scripts[1]);
+  EXPECT_EQ(scripts[1], "window.__SHELL_INTERNALS__.fetchChannelData(" + std::to_string(json_id) + ", 9, 1)");
   EXPECT_EQ(scripts[2], callback_script(9, "{ message: new Uint8Array(" + bytes_as_json_array(bytes_1023) +
                                                ").buffer, index: 2 }"));
-  EXPECT_EQ(scripts[3], channel_fetch_script(1, 9, 3));
+  const std::uint32_t bytes_id = fetched_id(scripts[3]);
+  EXPECT_EQ(scripts[3], channel_fetch_script(bytes_id, 9, 3));
   EXPECT_EQ(scripts[4], "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: 4 })");
 
-  // Each stored message can be fetched exactly once.
-  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "0"}})), BridgeResult::json(json_8192));
-  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"shell-channel-id", "1"}})), BridgeResult::bytes(bytes_1024));
-  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "0"}})),
-            BridgeResult::rejection("data not found"));
+  // Each stored message can be fetched exactly once, by the view it was sent to.
+  EXPECT_EQ(fetch_channel_data(queue, asking_for(json_id), view), BridgeResult::json(json_8192));
+  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"shell-channel-id", std::to_string(bytes_id)}}), view),
+            BridgeResult::bytes(bytes_1024));
+  EXPECT_EQ(fetch_channel_data(queue, asking_for(json_id), view), BridgeResult::rejection("data not found"));
 }
 
 TEST_F(ChannelFixture, FetchNeedsAReadableDataId) {
-  queue.push(JsonText{"1"});
+  const auto id = queue.push(JsonText{"1"}, view);
+  ASSERT_TRUE(id);
   for (const HeaderMap& headers :
        {HeaderMap{}, (HeaderMap{{"Shell-Channel-Id", ""}}), (HeaderMap{{"Shell-Channel-Id", "-0"}}),
         (HeaderMap{{"Shell-Channel-Id", "zero"}}), (HeaderMap{{"Shell-Channel-Id", "4294967296"}})}) {
-    EXPECT_EQ(fetch_channel_data(queue, headers), BridgeResult::rejection("missing channel id header"));
+    EXPECT_EQ(fetch_channel_data(queue, headers, view), BridgeResult::rejection("missing channel id header"));
   }
-  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "+0"}})), BridgeResult::json("1"));
-  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "7"}})),
+  EXPECT_EQ(fetch_channel_data(queue, asking_for(*id + 1), view), BridgeResult::rejection("data not found"));
+  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "+" + std::to_string(*id)}}), view),
+            BridgeResult::json("1"));
+}
+
+TEST_F(ChannelFixture, OnlyTheViewAChannelSentToCanFetchItsData) {
+  auto other = std::make_shared<RecordingWebView>();
+  const auto id = queue.push(JsonText{"\"mine\""}, view);
+  ASSERT_TRUE(id);
+  // Another view asking, even with the right id, learns nothing and takes
+  // nothing away.
+  EXPECT_EQ(fetch_channel_data(queue, asking_for(*id), other), BridgeResult::rejection("data not found"));
+  EXPECT_EQ(fetch_channel_data(queue, asking_for(*id), std::weak_ptr<platform::WebView>{}),
             BridgeResult::rejection("data not found"));
+  EXPECT_EQ(fetch_channel_data(queue, asking_for(*id), view), BridgeResult::json("\"mine\""));
 }
 
 TEST_F(ChannelFixture, CopiesShareOneCounterAndEndOnce) {
@@ -142,20 +168,57 @@ TEST_F(ChannelFixture, NothingIsStoredForAViewThatIsGone) {
     auto temporary = std::make_shared<RecordingWebView>();
     gone = temporary;
   }
+  // Every id the queue could draw is 7: a stored entry would be found there.
+  support::ScopedGetrandom sevens(+[](void* buffer, std::size_t length, unsigned int) -> ssize_t {
+    std::memset(buffer, 0, length);
+    static_cast<std::uint8_t*>(buffer)[0] = 7;
+    return static_cast<ssize_t>(length);
+  });
   Channel channel(1, gone, queue);
   channel.send_json("\"" + std::string(9000, 'x') + "\"");
-  EXPECT_EQ(fetch_channel_data(queue, (HeaderMap{{"Shell-Channel-Id", "0"}})),
-            BridgeResult::rejection("data not found"));
+  EXPECT_EQ(fetch_channel_data(queue, asking_for(7), gone), BridgeResult::rejection("data not found"));
 }
 
-TEST(ChannelDataQueue, HandsOutIncreasingIds) {
+// Ids come from the system's randomness, four bytes each; these draws repeat
+// the first id once.
+std::uint8_t draws[] = {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 1, 0, 0};
+std::size_t drawn = 0;
+ssize_t scripted_draws(void* buffer, std::size_t length, unsigned int) {
+  std::memcpy(buffer, draws + drawn, length);
+  drawn += length;
+  return static_cast<ssize_t>(length);
+}
+
+TEST(ChannelDataQueue, DrawsEachIdAtRandomAndAgainWhenTaken) {
+  auto view = std::make_shared<RecordingWebView>();
   ChannelDataQueue queue;
-  EXPECT_EQ(queue.push(JsonText{"a"}), 0u);
-  EXPECT_EQ(queue.push(RawBytes{"b"}), 1u);
-  EXPECT_EQ(queue.take(1), ChannelPayload(RawBytes{"b"}));
-  EXPECT_EQ(queue.push(JsonText{"c"}), 2u);
-  EXPECT_EQ(queue.take(0), ChannelPayload(JsonText{"a"}));
-  EXPECT_EQ(queue.take(0), std::nullopt);
+  drawn = 0;
+  {
+    support::ScopedGetrandom seam(scripted_draws);
+    EXPECT_EQ(queue.push(JsonText{"a"}, view), 1u);
+    EXPECT_EQ(queue.push(RawBytes{"b"}, view), 2u) << "1 is taken: drawn again";
+    EXPECT_EQ(queue.take(2, view), ChannelPayload(RawBytes{"b"}));
+    EXPECT_EQ(queue.push(JsonText{"c"}, view), 259u);
+  }
+  EXPECT_EQ(queue.take(1, view), ChannelPayload(JsonText{"a"}));
+  EXPECT_EQ(queue.take(1, view), std::nullopt);
+  EXPECT_EQ(queue.take(259, view), ChannelPayload(JsonText{"c"}));
+}
+
+TEST(ChannelDataQueue, NoRandomnessNoEntry) {
+  auto view = std::make_shared<RecordingWebView>();
+  ChannelDataQueue queue;
+  support::ScopedGetrandom seam(+[](void*, std::size_t, unsigned int) -> ssize_t {
+    errno = ENOSYS;
+    return -1;
+  });
+  EXPECT_EQ(queue.push(JsonText{"a"}, view), std::unexpected(std::error_code(ENOSYS, std::system_category())));
+  // The channel then loses that message; it still takes its index.
+  {
+    Channel channel(3, view, queue);
+    channel.send_json("\"" + std::string(9000, 'x') + "\"");
+  }
+  EXPECT_EQ(view->scripts(), std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(3, { end: true, index: 1 })"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <regex>
 
 #include "bridge/bridge_message.h"
 #include "bridge/bridge_runtime.h"
@@ -238,12 +239,19 @@ TEST_F(Runtime, ChannelDataTravelsThroughTheFetchCommand) {
   // be just after it has answered.
   const auto scripts = view->wait_for(2);
   ASSERT_EQ(scripts.size(), 2u);
-  EXPECT_EQ(scripts[0], channel_fetch_script(0, 77, 0));
+  std::smatch data_id;
+  ASSERT_TRUE(std::regex_search(scripts[0], data_id, std::regex(R"(\((\d+), )"))) << scripts[0];
+  EXPECT_EQ(scripts[0], channel_fetch_script(static_cast<std::uint32_t>(std::stoul(data_id[1])), 77, 0));
   EXPECT_EQ(scripts[1], "window.__SHELL_INTERNALS__.runCallback(77, { end: true, index: 1 })");
 
-  // The page's fetch, from any origin, needs no grant; the data goes once.
+  // The page's fetch, from any origin, needs no grant; the data goes once,
+  // and only to the web view the channel sent to.
   auto fetch = post("plugin:__SHELL_CHANNEL__|fetch", "https://elsewhere.example", "");
-  fetch.headers.push_back({"Shell-Channel-Id", "0"});
+  fetch.headers.push_back({"Shell-Channel-Id", data_id[1]});
+  auto other = std::make_shared<RecordingWebView>();
+  Inbox<platform::SchemeResponse> answers;
+  runtime->scheme_handler()(other, fetch, [&](platform::SchemeResponse r) { answers.put(r); });
+  EXPECT_EQ(answers.wait().body, R"("data not found")");
   auto answer = send(fetch);
   EXPECT_EQ(header(answer, "Shell-Response"), "ok");
   EXPECT_EQ(answer.body, "[" + std::string(9000, '7') + "]");
@@ -298,6 +306,48 @@ TEST_F(Runtime, IgnoresPostedMessagesItCannotPlace) {
   EXPECT_TRUE(view->scripts().empty());
   EXPECT_EQ(error_lines, std::vector<std::string>{std::string(wrong_key_line)});
   EXPECT_EQ(calls.size(), 0u);
+}
+
+TEST_F(Runtime, TenThousandCallsInFlightAreEachAnsweredOnce) {
+  // Both transports at once, every call sent before any answer is awaited:
+  // each callback id must come back exactly once, whichever worker ran it.
+  constexpr std::uint32_t calls_per_transport = 5000;
+  Inbox<std::pair<std::uint32_t, std::string>> scheme_answers;  // callback id, body
+  auto scheme = runtime->scheme_handler();
+  auto message = runtime->message_handler();
+  for (std::uint32_t id = 1; id <= calls_per_transport; ++id) {
+    auto request = post("plugin:notification|is_permission_granted");
+    request.headers[3].value = std::to_string(id);
+    scheme(view, std::move(request),
+           [&scheme_answers, id](platform::SchemeResponse r) { scheme_answers.put({id, std::move(r.body)}); });
+    message(view, {json{{"cmd", "plugin:notification|is_permission_granted"},
+                        {"callback", id},
+                        {"error", 0},
+                        {"payload", json::object()},
+                        {"__SHELL_INVOKE_KEY__", key()}}
+                       .dump(),
+                   "https://veltrano.com/app", true});
+  }
+  scheme_answers.wait(calls_per_transport);
+  view->wait_for(calls_per_transport);
+  runtime->shutdown();  // every call has been answered by now; nothing more may come
+
+  std::vector<int> scheme_seen(calls_per_transport + 1), message_seen(calls_per_transport + 1);
+  for (std::size_t n = 1; n <= scheme_answers.size(); ++n) {
+    const auto [id, body] = scheme_answers.wait(n);
+    ASSERT_EQ(body, "true") << "scheme call " << id;
+    ++scheme_seen.at(id);
+  }
+  for (const std::string& script : view->scripts()) {
+    constexpr std::string_view head = "window.__SHELL_INTERNALS__.runCallback(";
+    ASSERT_TRUE(script.starts_with(head) && script.ends_with(", true)")) << script;
+    ++message_seen.at(std::stoul(script.substr(head.size())));
+  }
+  for (std::uint32_t id = 1; id <= calls_per_transport; ++id) {
+    ASSERT_EQ(scheme_seen[id], 1) << "scheme call " << id;
+    ASSERT_EQ(message_seen[id], 1) << "message call " << id;
+  }
+  EXPECT_TRUE(error_lines.empty());
 }
 
 TEST(SplitPluginCommand, SplitsAtTheFirstBar) {

@@ -15,6 +15,12 @@ TEST(Config, DeploymentValuesFollowTheHomeDomain) {
   EXPECT_EQ(config::application_identifier("shop.example.co.uk"), "uk.co.example.shop.desktop");
 }
 
+TEST(Config, IdentifierNamesTheInstalledFiles) {
+  // The desktop entry, icons and AppStream file take their names from the
+  // build's own computation of the identifier.
+  EXPECT_EQ(config::application_config().identifier, VELTRANO_APPLICATION_ID);
+}
+
 TEST(Config, ShippedApplicationConfig) {
   const auto c = config::application_config();
   EXPECT_EQ(c.product_name, "Veltrano");

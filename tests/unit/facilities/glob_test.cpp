@@ -77,6 +77,12 @@ const GlobCase ascii_cases[] = {
     {"[[.a.]]", "a", true},
     {"[[=a=]]", "a", true},
     {"[[:foo:]]", "a", false},
+    // A collating element of more than one character matches nothing (and
+    // the class must still be read to its end).
+    {"[[.ab.]x]", "x", false},
+    {"[[=ab=]]", "a", false},
+    {"[[..]x]", "x", false},
+    {"[*[.a.][=/b=]", "*", false},
     // An unclosed "[" stands for itself.
     {"[ab", "[ab", true},
     {"[ab", "a", false},

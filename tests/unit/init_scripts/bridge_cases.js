@@ -3,8 +3,10 @@
 // postMessage, and just enough of a document for the scripts to install.
 //
 // usage: node bridge_cases.js DIR
-//   DIR holds the filled scripts as 00.js, 01.js, ... in list order and the
-//   invoke key as key.txt. Prints one JSON line per case, then {"done":true}.
+//   DIR holds the filled scripts as 00.js, 01.js, ... in list order, the
+//   invoke key as key.txt and, as channel_fetch.txt, the script the native
+//   side evaluates to have data id 3 fetched as message 7 of channel 4242.
+//   Prints one JSON line per case, then {"done":true}.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -12,6 +14,7 @@ const vm = require('vm');
 
 const dir = process.argv[2];
 const KEY = fs.readFileSync(path.join(dir, 'key.txt'), 'utf8');
+const CHANNEL_FETCH = fs.readFileSync(path.join(dir, 'channel_fetch.txt'), 'utf8');
 const SCRIPTS = fs.readdirSync(dir)
   .filter((name) => /^\d+\.js$/.test(name))
   .sort()
@@ -28,9 +31,25 @@ function answer(body, headers) {
 }
 const ok = (json) => answer(JSON.stringify(json), { 'Content-Type': 'application/json', 'Shell-Response': 'ok' });
 
-// A fresh page: the scripts run in order in a realm of their own.
-// `before(window)` runs first, as nothing in a real page can.
-function page(before) {
+// The forwarder the platform layer runs in the shell's own script world.
+const FORWARDER = fs.readFileSync(path.join(__dirname, '../../../src/platform/gtk/ipc_forwarder.js'), 'utf8');
+const PAGE_URL = 'https://veltrano.com/app';
+
+// A mouse event, for the relatedTarget the two worlds meet by.
+class MouseEvent extends Event {
+  constructor(type, init) {
+    super(type, init);
+    this.relatedTarget = (init && init.relatedTarget) || null;
+  }
+}
+
+// A fresh page: the scripts run in order in a realm of their own, and the
+// forwarder in another realm standing in for the shell's script world, first
+// or last (or not at all). Both share the window's event listeners and the document, as two
+// worlds of one frame do; the forwarder's native handler records what it is
+// given in `posted`. `before(window)` runs first, as nothing in a real page
+// can.
+function page(before, { forwarder = 'last' } = {}) {
   const context = vm.createContext({});
   const window = vm.runInContext('globalThis', context);
   const page = {
@@ -39,11 +58,33 @@ function page(before) {
     posted: [],
     warnings: [],
     errors: [],
+    // Every event dispatched on the window, by type, and the listeners left
+    // on it.
+    windowEvents: [],
+    listeners: new Map(),
     // How the next fetch answers: a function of the request.
     respond: () => ok(null),
   };
-  Object.assign(window, {
+  const shared = new EventTarget();
+  const windowTarget = {
+    addEventListener(type, listener, options) {
+      page.listeners.set(type, (page.listeners.get(type) || 0) + 1);
+      shared.addEventListener(type, listener, options);
+    },
+    removeEventListener(type, listener, options) {
+      page.listeners.set(type, (page.listeners.get(type) || 0) - 1);
+      shared.removeEventListener(type, listener, options);
+    },
+    dispatchEvent(event) {
+      page.windowEvents.push(event.type);
+      return shared.dispatchEvent(event);
+    },
+  };
+  const document = { addEventListener() {}, createElement: () => new EventTarget() };
+  const events = { Event, CustomEvent, MouseEvent, EventTarget };
+  Object.assign(window, windowTarget, events, {
     window,
+    document,
     crypto: globalThis.crypto,
     Headers, Response, setInterval, clearInterval, setTimeout,
     console: {
@@ -52,26 +93,42 @@ function page(before) {
       error: (...args) => page.errors.push(args),
     },
     fetch: async (url, init) => {
-      const request = { url, method: init.method, headers: new Headers(init.headers), body: init.body };
+      const request = {
+        url, method: init.method, headers: new Headers(init.headers), body: init.body,
+        // What a page could have reached through a prototype.
+        inherits: [Object.getPrototypeOf(init), init.headers && Object.getPrototypeOf(init.headers)],
+      };
       page.fetches.push(request);
       return page.respond(request);
     },
-    postMessage: (message, target) => page.posted.push({ message, target }),
-    addEventListener() {},
-    document: { addEventListener() {} },
+    postMessage: (message, target) => page.windowEvents.push(['postMessage', message, target]),
     HTMLElement: class {},
   });
+  const world = vm.createContext({});
+  const worldWindow = vm.runInContext('globalThis', world);
+  Object.assign(worldWindow, windowTarget, events, {
+    window: worldWindow,
+    document,
+    location: { href: PAGE_URL, origin: new URL(PAGE_URL).origin },
+    webkit: { messageHandlers: { ipc: { postMessage: (message) => page.posted.push(message) } } },
+  });
+  const forward = () => vm.runInContext(FORWARDER, world, { filename: 'ipc_forwarder.js' });
   if (before) before(window);
+  if (forwarder === 'first') forward();
   SCRIPTS.forEach((source, i) => vm.runInContext(source, context, { filename: `script ${i}` }));
+  if (forwarder === 'last') forward();
   // Scripts of the list may call the bridge while they install; the cases
   // look only at what happens afterwards.
   page.fetches.length = 0;
   page.posted.length = 0;
   page.warnings.length = 0;
+  page.windowEvents.length = 0;
   page.internals = window.__SHELL_INTERNALS__;
   // Runs `fn` inside the page's realm, so Map, Uint8Array and friends are
   // the page's own.
   page.run = (fn, ...args) => vm.runInContext(`(${fn})`, context)(...args);
+  // Evaluates a script as the native side does.
+  page.evaluate = (source) => vm.runInContext(source, context);
   return page;
 }
 
@@ -161,8 +218,9 @@ const cases = {
     same(p.warnings.length, 1, 'warnings');
     check(p.warnings[0][0] === FALLBACK_WARNING && p.warnings[0][1] === failure, `warning ${p.warnings[0]}`);
     same(p.posted.length, 1, 'posted');
-    same(p.posted[0].target, '*', 'target origin');
-    const sent = JSON.parse(p.posted[0].message.__VELTRANO_IPC__);
+    same([p.posted[0].fromTop, p.posted[0].href, p.posted[0].origin], [true, PAGE_URL, 'https://veltrano.com'],
+      'sender');
+    const sent = JSON.parse(p.posted[0].message);
     same(Object.keys(sent), ['cmd', 'callback', 'error', 'options', 'payload', '__SHELL_INVOKE_KEY__'], 'members');
     same([sent.cmd, sent.payload, sent.options, sent.__SHELL_INVOKE_KEY__],
       ['plugin:notification|notify', { title: 'hi' }, { headers: { A: 'b' }, customProtocolIpcBlocked: true }, KEY],
@@ -176,7 +234,7 @@ const cases = {
     p.run(`function () { window.__SHELL_INTERNALS__.invoke('second', new Uint8Array([1, 2]).buffer); }`);
     same(p.fetches.length, 1, 'fetches');
     same(p.posted.length, 2, 'posted');
-    const second = JSON.parse(p.posted[1].message.__VELTRANO_IPC__);
+    const second = JSON.parse(p.posted[1].message);
     same([second.cmd, second.payload, second.options], ['second', [1, 2], { customProtocolIpcBlocked: true }], 'second');
     same(p.warnings.length, 1, 'warnings after the second call');
 
@@ -214,7 +272,123 @@ const cases = {
     same(await settle(p.internals.invoke('cmd')), { value: null }, 'call');
     p.window.ipc.postMessage('direct');
     same(seen.length, 0, 'calls seen by the page');
-    same(p.posted.map((m) => m.message), [{ __VELTRANO_IPC__: 'direct' }], 'posted');
+    same(p.posted.map((m) => m.message), ['direct'], 'posted');
+  },
+
+  async 'the entry and the forwarder meet in either order and leave nothing for the page to find'() {
+    for (const forwarder of ['first', 'last']) {
+      const p = page(null, { forwarder });
+      const left = [...p.listeners].filter(([type, count]) => type.startsWith('veltrano-ipc') && count > 0)
+        .map(([type]) => type);
+      same(left, [], `listeners left on the window, forwarder ${forwarder}`);
+      // A page asking for the element afterwards is not answered.
+      const offered = [];
+      p.run(`function (offered) {
+        window.addEventListener('veltrano-ipc-port', (e) => offered.push(e.relatedTarget));
+        window.dispatchEvent(new Event('veltrano-ipc-ask'));
+      }`, offered);
+      same(offered.length, 0, `elements handed to the page, forwarder ${forwarder}`);
+      p.window.ipc.postMessage('hello');
+      same(p.posted.map((m) => m.message), ['hello'], `posted, forwarder ${forwarder}`);
+      same(p.windowEvents, ['veltrano-ipc-ask'], `events on the window, forwarder ${forwarder}`);
+    }
+    // Without a forwarder the entry has nobody to send to, and says nothing.
+    const alone = page(null, { forwarder: 'none' });
+    alone.window.ipc.postMessage('lost');
+    same([alone.posted.length, alone.errors.length], [0, 0], 'without a forwarder');
+  },
+
+  async 'a page that replaces or watches what the bridge uses never sees the key'() {
+    const p = page();
+    const seen = [];
+    // Installed as a page script would, after the bridge: each hook notes
+    // any argument, receiver or result that holds the key, then does what
+    // the original did.
+    const restore = p.run(`function (KEY, seen) {
+      const apply = Reflect.apply;
+      const ownKeys = Reflect.ownKeys;
+      const describe = Object.getOwnPropertyDescriptor;
+      const includes = String.prototype.includes;
+      const hasOwn = Object.hasOwn;
+      const holds = (value, depth) => {
+        if (typeof value === 'string') return apply(includes, value, [KEY]);
+        if (value === null || typeof value !== 'object' || depth > 3) return false;
+        return ownKeys(value).some((name) => {
+          const d = describe(value, name);
+          return d !== undefined && hasOwn(d, 'value') && holds(d.value, depth + 1);
+        });
+      };
+      const note = (where, values) => {
+        if (values.some((v) => holds(v, 0))) seen.push(where);
+      };
+      const hook = (owner, name, where) => {
+        const original = owner[name];
+        Object.defineProperty(owner, name, { __proto__: null, configurable: true, writable: true, value: function (...args) {
+          note(where, [this, ...args]);
+          const result = apply(original, this, args);
+          note(where + ' result', [result]);
+          return result;
+        } });
+        return () => Object.defineProperty(owner, name, { __proto__: null, configurable: true, writable: true, value: original });
+      };
+      const restores = [
+        hook(JSON, 'stringify', 'JSON.stringify'), hook(JSON, 'parse', 'JSON.parse'),
+        hook(Object, 'assign', 'Object.assign'), hook(Object, 'keys', 'Object.keys'),
+        hook(Object, 'defineProperty', 'Object.defineProperty'), hook(Object, 'freeze', 'Object.freeze'),
+        hook(Array, 'from', 'Array.from'), hook(Array.prototype, 'join', 'Array.prototype.join'),
+        hook(Array.prototype, 'push', 'Array.prototype.push'),
+        hook(Function.prototype, 'call', 'Function.prototype.call'),
+        hook(Function.prototype, 'apply', 'Function.prototype.apply'),
+        hook(Function.prototype, 'bind', 'Function.prototype.bind'),
+        hook(Promise.prototype, 'then', 'Promise.prototype.then'),
+        ...['slice', 'concat', 'split', 'toLowerCase', 'toString', 'replace', 'includes', 'indexOf']
+          .map((name) => hook(String.prototype, name, 'String.prototype.' + name)),
+        ...['set', 'append', 'forEach', 'has', 'delete'].map((name) => hook(Headers.prototype, name, 'Headers.' + name)),
+        hook(EventTarget.prototype, 'dispatchEvent', 'dispatchEvent'),
+        hook(window, 'fetch', 'fetch'), hook(window, 'postMessage', 'postMessage'),
+        hook(window, 'CustomEvent', 'CustomEvent'),
+      ];
+      for (const type of [Map, Uint8Array, ArrayBuffer]) {
+        Object.defineProperty(type, Symbol.hasInstance, { __proto__: null, configurable: true, value: (v) => {
+          note(type.name + ' instanceof', [v]);
+          return Object.prototype.toString.call(v) === '[object ' + type.name + ']';
+        } });
+      }
+      // What the serialiser and the web platform's option readers ask an
+      // object for when it does not have it itself.
+      const asked = ['toJSON', 'method', 'body', 'headers', 'cache', 'credentials', 'integrity', 'keepalive', 'mode',
+        'priority', 'redirect', 'referrer', 'referrerPolicy', 'signal', 'duplex', 'detail', 'bubbles', 'cancelable',
+        'composed', 'relatedTarget', 'get', 'set', 'value', 'writable', 'enumerable', 'configurable',
+        'content-type', 'shell-invoke-key', 'Shell-Invoke-Key', '__SHELL_INVOKE_KEY__', Symbol.iterator];
+      for (const name of asked) {
+        Object.defineProperty(Object.prototype, name, { __proto__: null, configurable: true, get() {
+          note('Object.prototype[' + String(name) + ']', [this]);
+          return undefined;
+        } });
+      }
+      window.addEventListener('message', (e) => note('message event', [e.data]));
+      return () => {
+        for (const name of asked) delete Object.prototype[name];
+        for (const type of [Map, Uint8Array, ArrayBuffer]) delete type[Symbol.hasInstance];
+        restores.forEach((undo) => undo());
+      };
+    }`, KEY, seen);
+    // Over the scheme, with headers of the caller's own.
+    p.respond = () => ok('fine');
+    const byScheme = await settle(p.internals.invoke('plugin:a|b', { m: new Map([['k', 1]]) },
+      { headers: { 'X-Own': 'mine', 'Shell-Invoke-Key': 'forged' } }));
+    // Over post-message, once the scheme has failed.
+    p.respond = () => { throw new TypeError('Load failed'); };
+    p.internals.invoke('plugin:a|c', new Uint8Array([1]).buffer);
+    await tick();
+    await tick();
+    restore();
+    same(seen, [], 'hooks that saw the key');
+    same(byScheme, { value: 'fine' }, 'scheme call');
+    same(p.fetches.map((f) => [f.headers.get('shell-invoke-key'), f.headers.get('x-own'), f.inherits]),
+      [[KEY, 'mine', [null, null]], [KEY, null, [null, null]]], 'the requests');
+    same(p.posted.map((m) => JSON.parse(m.message).__SHELL_INVOKE_KEY__), [KEY], 'the posted call');
+    same(p.windowEvents, [], 'events on the window');
   },
 
   async 'callbacks: once, kept, returned values and unknown ids'() {
@@ -256,7 +430,7 @@ const cases = {
       [w, 'ipc'], [w, 'isShell'], [w, '__SHELL_INTERNALS__'], [w, '__SHELL_EVENT_PLUGIN_INTERNALS__'],
       [w, '__internal_unstable_listeners_function_id__'], [i.plugins, 'path'],
       ...['postMessage', 'metadata', '__SHELL_PATTERN__', 'ipc', 'convertFileSrc', 'transformCallback',
-        'unregisterCallback', 'runCallback', 'callbacks', 'invoke'].map((name) => [i, name]),
+        'unregisterCallback', 'runCallback', 'fetchChannelData', 'callbacks', 'invoke'].map((name) => [i, name]),
     ];
     for (const [object, name] of rows) {
       same(Object.getOwnPropertyDescriptor(object, name) && Object.keys(Object.getOwnPropertyDescriptor(object, name)),
@@ -346,6 +520,34 @@ const cases = {
         p.internals.runCallback(channel.id, index === 'end' ? { end: true, index: message } : { message, index });
       }
       same([seen, p.internals.callbacks.has(channel.id)], [expected, open], `deliveries ${JSON.stringify(deliveries)}`);
+    }
+  },
+
+  async 'a large channel message is fetched by its data id and delivered at its index'() {
+    const rows = [
+      // [answer to the fetch, delivered to the channel, console errors]
+      [() => ok({ big: [1] }), [{ message: { big: [1] }, index: 7 }], []],
+      [() => answer('AB', { 'Content-Type': 'application/octet-stream', 'Shell-Response': 'ok' }),
+       [{ message: [65, 66], index: 7 }], []],
+      [() => answer('"data not found"', { 'Content-Type': 'application/json', 'Shell-Response': 'error' }),
+       [], [['data not found']]],
+    ];
+    for (const [respond, delivered, errors] of rows) {
+      const p = page();
+      const seen = [];
+      p.internals.callbacks.set(4242, (data) => seen.push(data));
+      p.respond = respond;
+      same(p.evaluate(CHANNEL_FETCH), undefined, 'value of the native script');
+      await tick();
+      await tick();
+      same(p.fetches.length, 1, 'fetches');
+      const sent = p.fetches[0];
+      same([decodeURIComponent(sent.url), sent.body], ['ipc://localhost/plugin:__SHELL_CHANNEL__|fetch', 'null'],
+        'fetch command');
+      same(sent.headers.get('shell-channel-id'), '3', 'data id');
+      for (const d of seen) if (d.message instanceof ArrayBuffer) d.message = bytes(d.message);
+      same(seen, delivered, `delivered for ${JSON.stringify(delivered)}`);
+      same(p.errors, errors, 'console errors');
     }
   },
 

@@ -52,6 +52,8 @@ std::vector<std::string> shipped_list(std::string_view key) {
                                       {"__TEMPLATE_WEBVIEW_LABEL__", main_label}}),
       scripts::fill(js::bridge_core_js,
                     {{"__TEMPLATE_PATTERN__", R"({"pattern":"brownfield"})"},
+                     {"__TEMPLATE_CHANNEL_FETCH_COMMAND__", "\"plugin:__SHELL_CHANNEL__|fetch\""},
+                     {"__TEMPLATE_CHANNEL_ID_HEADER__", "\"Shell-Channel-Id\""},
                      {"__TEMPLATE_EVENT_DISPATCH_NAME__", "\"__internal_unstable_listeners_function_id__\""},
                      {"__TEMPLATE_EVENT_LISTENERS_NAME__", listeners}}),
       scripts::fill(js::opener_click_js, {{"__TEMPLATE_OUTGOING_PROTOCOLS__", R"(["http:","https:","mailto:","tel:"])"}}),
@@ -87,7 +89,7 @@ TEST(InitScripts, NoPlaceholderIsLeftAndEveryGlobalNameIsKnown) {
   const std::set<std::string> known{
       "__SHELL__",           "__SHELL_INTERNALS__",  "__SHELL_PATTERN__", "__SHELL_TO_IPC_KEY__",
       "__SHELL_INVOKE_KEY__", "__SHELL_EVENT_PLUGIN_INTERNALS__", "__SHELL_IIFE__", "__SHELL_PLUGIN_OPENER__", "__SHELL_PLUGIN_NOTIFICATION__",
-      "__CHANNEL__",         "__VELTRANO_IPC__",
+      "__CHANNEL__",         "__VELTRANO_IPC__",      "__SHELL_CHANNEL__",
   };
   const std::regex name("__[A-Z][A-Z0-9_]*__");
   for (const bool freeze : {false, true}) {

@@ -1,6 +1,7 @@
 // Runs the filled list in node (bridge_cases.js) when node is installed: the
 // transports, payload encoding, callbacks, channels and globals as a page
-// script sees them, without a web view.
+// script sees them, without a web view; and the script the native side
+// evaluates to have a large channel message fetched.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "bridge/channel.h"
 #include "bridge/init_scripts.h"
 #include "lib/config.h"
 #include "lib/page_scripts.h"
@@ -67,6 +69,9 @@ TEST(ScriptBehaviour, EveryCaseOfTheBridgeScriptsPasses) {
     write(dir.path() / name, list[i].source);
   }
   write(dir.path() / "key.txt", std::string(key->text()));
+  // What the native side evaluates for a large channel message: data id 3,
+  // channel 4242, index 7.
+  write(dir.path() / "channel_fetch.txt", channel_fetch_script(3, 4242, 7));
 
   const fs::path cases = fs::path(VELTRANO_SOURCE_DIR) / "tests/unit/init_scripts/bridge_cases.js";
   const std::string output = run("node '" + cases.string() + "' '" + dir.path().string() + "' 2>&1");

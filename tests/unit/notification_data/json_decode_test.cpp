@@ -37,7 +37,72 @@ TEST(JsonParse, ReportsWhereTheTextIsWrong) {
             "parse error at line 2, column 1: syntax error while parsing value - unexpected ']'; "
             "expected '[', '{', or a literal");
   EXPECT_FALSE(parse("[1] [2]").has_value());
-  EXPECT_FALSE(parse("\"\xff\"").has_value());  // not UTF-8
+  EXPECT_FALSE(parse("[\xff]").has_value());  // not UTF-8, and outside any string
+}
+
+TEST(JsonParse, IllFormedTextInStringsReadsAsReplacementCharacters) {
+  struct Case {
+    std::string text;  // one JSON string
+    std::string value;
+  };
+  const Case cases[] = {
+      // Lone surrogates, as JSON.stringify writes them.
+      {R"("\ud800")", "\uFFFD"},
+      {R"("a\uDC00b")", "a\uFFFDb"},
+      {R"("\udc00\ud800")", "\uFFFD\uFFFD"},
+      {R"("\ud800\u0041")", "\uFFFDA"},
+      {R"("\ud800\ud800\udc00")", "\uFFFD\U00010000"},  // a lone high one, then a pair
+      {R"("x\ud800")", "x\uFFFD"},                          // at the very end
+      // Pairs and everything else stay as they are.
+      {R"("\ud83d\ude00")", "\U0001F600"},
+      {R"("\\ud800")", "\\ud800"},  // an escaped backslash, then text
+      {R"("\"\ud800\"")", "\"\uFFFD\""},
+      {R"("\ufffd \u00e9")", "\uFFFD \u00E9"},
+      // Bytes that are not UTF-8: one U+FFFD for each ill-formed sequence.
+      {"\"\xff\"", "\uFFFD"},
+      {"\"a\xe2\x82\"", "a\uFFFD"},
+      {"\"\xed\xa0\x80\"", "\uFFFD\uFFFD\uFFFD"},
+      {"\"\xf0\x9f\x98\x80\"", "\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse(c.text);
+    ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error();
+    EXPECT_EQ(*parsed, Json(c.value)) << c.text;
+  }
+
+  // Keys too, and anywhere in a document.
+  const auto document = parse(R"({"\ud800": ["\udfff", {"k": "\ud801x"}]})");
+  ASSERT_TRUE(document.has_value()) << document.error();
+  EXPECT_EQ(*document, Json::parse(R"({"\ufffd": ["\ufffd", {"k": "\ufffdx"}]})"));
+
+  // The repair moves nothing: errors further on are reported where the
+  // page's own text has them.
+  EXPECT_EQ(parse(R"(["\ud800", ])").error(), parse(R"(["\u0041", ])").error());
+  EXPECT_FALSE(parse(R"("\ud8")").has_value()) << "a broken escape is still an error";
+}
+
+// The message quotes the bytes last read; a page that sends bytes that are
+// not UTF-8, or control characters, still gets plain text.
+TEST(JsonParse, QuotesBadBytesReadably) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"\xe2", "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
+               "last read: '\xEF\xBF\xBD'"},
+      {"[\xff]", "parse error at line 1, column 2: syntax error while parsing value - invalid literal; "
+                 "last read: '[\xEF\xBF\xBD'"},
+      {"[1,\x7f]", "parse error at line 1, column 4: syntax error while parsing value - invalid literal; "
+                   "last read: '1,<U+007F>'"},
+      {"[\"\xc2\x85", "parse error at line 1, column 5: syntax error while parsing value - invalid string: "
+                       "missing closing quote; last read: '\"<U+0085>'"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse(c.text);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error(), c.message);
+  }
 }
 
 TEST(JsonParse, RefusesNestingBeyondTheLimitWithoutRecursing) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "unit/notification_delivery/fake_centre.h"
 
 namespace veltrano::notifications {
@@ -14,8 +16,15 @@ using testing::FakeCentre;
 
 const ApplicationLookup installed = [](std::string_view) { return true; };
 
-// Runs one command against a fresh delivery and returns its answer with
-// everything the centre received once every delivery thread has ended.
+// The table's command of that exact name, the way the plug-in built from
+// the table finds it.
+const NotificationCommand* command_named(std::string_view name) {
+  const auto found = std::ranges::find(notification_commands, name, &NotificationCommand::name);
+  return found == std::ranges::end(notification_commands) ? nullptr : &*found;
+}
+
+// Runs one command against a fresh delivery and returns its answer (none
+// when the table has no such command) with everything the centre received.
 struct Outcome {
   std::optional<CommandResult> answer;
   std::vector<PostedNotification> posted;
@@ -27,14 +36,14 @@ Outcome run(std::string_view command, const json& arguments, std::string product
   {
     NotificationDelivery delivery(centre, installed);
     NotificationCommands commands(delivery, "com.veltrano.desktop", std::move(product_name));
-    outcome.answer = commands.run(command, arguments);
-  }  // joins the delivery threads
+    if (const NotificationCommand* found = command_named(command)) outcome.answer = found->run(commands, arguments);
+  }
   outcome.posted = centre.posted();
   return outcome;
 }
 
 TEST(NotificationCommands, ExactlyThreeNamesAreImplemented) {
-  EXPECT_EQ(implemented_commands.size(), 3u);
+  EXPECT_EQ(std::size(notification_commands), 3u);
   for (const char* name : {"cancel", "show", "batch", "register_listener", "Notify", "notify ", "listChannels", ""}) {
     const Outcome outcome = run(name, json::object());
     EXPECT_FALSE(outcome.answer.has_value()) << name;
@@ -62,6 +71,8 @@ TEST(NotificationCommands, NotifyAnswersNullAndShowsTheNotification) {
       {R"({"title": "Hi", "body": "there", "icon": "x.png", "tag": "t"})", "Hi", "there", {}},
       {R"({"title": "", "sound": "NSUserNotificationDefaultSoundName"})", "", "", {NotificationSound::Kind::system_default, ""}},
       {R"({"silent": true, "schedule": {"at": {"date": "2030-01-01T00:00:00.000Z"}}})", "Veltrano", "", {}},
+      // What the desktop shows is made displayable (notification_text_test).
+      {R"({"title": "\u202eHi\n", "body": "a\u0007b\nc"})", "Hi", "ab\nc", {}},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run("notify", json{{"options", json::parse(c.options)}});

@@ -1,109 +1,118 @@
-// Desktop delivery against an in-memory centre: the confirmation wait, the
-// table of pending deliveries, the delegate messages and the background
-// threads.
+// Desktop delivery against an in-memory centre: posting without waiting,
+// the table of pending deliveries, the delegate messages.
 #include "notifications/notification_delivery.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
 #include "unit/notification_delivery/fake_centre.h"
+#include "unit/notification_delivery/settlements.h"
 
 namespace veltrano::notifications {
 namespace {
 
 using testing::FakeCentre;
+using testing::Settlements;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const ApplicationLookup nothing_installed = [](std::string_view) { return false; };
 
-// Long enough that a test ending before it shows the wait ended for another
+// Long enough that a test ending before it shows the entry ended for another
 // reason; the tests never actually wait this long.
 constexpr auto long_timeout = 60s;
 
 DesktopNotification hello() { return {.identifier = "com.veltrano.desktop", .title = "Hello", .body = "World"}; }
 
-TEST(NotificationDelivery, AConfirmedDeliveryEndsTheWait) {
+std::size_t thread_count() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+TEST(NotificationDelivery, AConfirmedDeliveryIsSettledAsConfirmed) {
   FakeCentre centre(FakeCentre::Answer::confirm_at_once);
-  NotificationDelivery delivery(centre, nothing_installed, long_timeout);
-  const auto start = Clock::now();
+  Settlements settlements;
+  NotificationDelivery delivery(centre, nothing_installed, long_timeout, settlements.observer());
   delivery.show(hello());
-  EXPECT_LT(Clock::now() - start, long_timeout);
-  EXPECT_EQ(delivery.pending().size(), 0u);
   ASSERT_EQ(centre.posted().size(), 1u);
-}
-
-TEST(NotificationDelivery, AConfirmationFromAnotherThreadWakesTheSender) {
-  FakeCentre centre(FakeCentre::Answer::wait_for_test);
-  NotificationDelivery delivery(centre, nothing_installed, long_timeout);
-  std::thread sender([&] { delivery.show(hello()); });
-  const auto posted = centre.wait_for_posted(1);
-  ASSERT_EQ(posted.size(), 1u);
-  centre.confirm(posted[0].identifier);
-  sender.join();  // returns long before the timeout, or the test times out
+  EXPECT_EQ(settlements.wait_for(1),
+            (std::vector<Settlements::Record>{{centre.posted()[0].identifier, Settlement::confirmed}}));
   EXPECT_EQ(delivery.pending().size(), 0u);
 }
 
-TEST(NotificationDelivery, AnUnconfirmedDeliveryTimesOutAndIsRemoved) {
+TEST(NotificationDelivery, ShowReturnsAtOnceAndAConfirmationFromAnotherThreadSettlesIt) {
   FakeCentre centre(FakeCentre::Answer::wait_for_test);
+  Settlements settlements;
+  NotificationDelivery delivery(centre, nothing_installed, long_timeout, settlements.observer());
+  delivery.show(hello());  // a command worker calls this: it must not wait
+  EXPECT_EQ(delivery.pending().size(), 1u);
+  const auto id = centre.posted().at(0).identifier;
+  std::thread([&] { centre.confirm(id); }).join();
+  EXPECT_EQ(settlements.wait_for(1), (std::vector<Settlements::Record>{{id, Settlement::confirmed}}));
+  EXPECT_EQ(delivery.pending().size(), 0u);
+}
+
+TEST(NotificationDelivery, AnUnconfirmedDeliveryTimesOutAndALateConfirmationFindsNothing) {
+  FakeCentre centre(FakeCentre::Answer::wait_for_test);
+  Settlements settlements;
   const auto timeout = 50ms;
-  NotificationDelivery delivery(centre, nothing_installed, timeout);
+  NotificationDelivery delivery(centre, nothing_installed, timeout, settlements.observer());
   const auto start = Clock::now();
   delivery.show(hello());
-  EXPECT_GE(Clock::now() - start, timeout);
+  const auto id = centre.posted().at(0).identifier;
+  const auto settled = settlements.wait_for(1);
+  ASSERT_EQ(settled, (std::vector<Settlements::Record>{{id, Settlement::timed_out}}));
+  EXPECT_GE(settled[0].at - start, timeout);
   EXPECT_EQ(delivery.pending().size(), 0u);
-  // A confirmation that arrives after the sender gave up finds nothing.
-  centre.confirm(centre.posted().at(0).identifier);
+  centre.confirm(id);
   EXPECT_EQ(delivery.pending().size(), 0u);
+  EXPECT_EQ(settlements.wait_for(1).size(), 1u);
 }
 
-TEST(NotificationDelivery, TheEntryIsRemovedWhenPostingFails) {
+TEST(NotificationDelivery, ANotificationTheCentreRefusesIsDroppedSilently) {
   FakeCentre centre(FakeCentre::Answer::fail);
-  NotificationDelivery delivery(centre, nothing_installed, long_timeout);
-  EXPECT_THROW(delivery.show(hello()), std::runtime_error);
+  Settlements settlements;
+  NotificationDelivery delivery(centre, nothing_installed, long_timeout, settlements.observer());
+  EXPECT_NO_THROW(delivery.show(hello()));
+  const auto settled = settlements.wait_for(1);
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_EQ(settled[0].how, Settlement::dropped);
   EXPECT_EQ(delivery.pending().size(), 0u);
 }
 
-TEST(NotificationDelivery, ConfirmationsForUnknownIdentifiersChangeNothing) {
+TEST(NotificationDelivery, ConfirmationsSettleOnlyTheirOwnNotification) {
   FakeCentre centre(FakeCentre::Answer::wait_for_test);
-  NotificationDelivery delivery(centre, nothing_installed, long_timeout);
-  std::thread sender([&] { delivery.show(hello()); });
-  const auto posted = centre.wait_for_posted(1);
+  Settlements settlements;
+  NotificationDelivery delivery(centre, nothing_installed, long_timeout, settlements.observer());
+  delivery.show(hello());
+  delivery.show(hello());
+  const auto posted = centre.posted();
+  ASSERT_EQ(posted.size(), 2u);
   delivery.delivered(*support::random_uuid());
   delivery.delivered(support::Uuid{});  // the all-zero identifier of an unreadable one
-  EXPECT_EQ(delivery.pending().size(), 1u);  // still waiting for its own
-  centre.confirm(posted[0].identifier);
-  sender.join();
-  EXPECT_EQ(delivery.pending().size(), 0u);
-}
+  EXPECT_EQ(delivery.pending().size(), 2u);
 
-TEST(NotificationDelivery, AWaitingSenderDoesNotHoldUpOtherDeliveries) {
-  FakeCentre centre(FakeCentre::Answer::wait_for_test);
-  NotificationDelivery delivery(centre, nothing_installed, long_timeout);
-  std::thread first([&] { delivery.show(hello()); });
-  const auto first_posted = centre.wait_for_posted(1).at(0);
-
-  std::thread second([&] { delivery.show(hello()); });
-  const auto second_posted = centre.wait_for_posted(2).at(1);
-  centre.confirm(second_posted.identifier);
-  second.join();  // done while the first is still waiting
+  centre.confirm(posted[1].identifier);
+  EXPECT_EQ(settlements.wait_for(1), (std::vector<Settlements::Record>{{posted[1].identifier, Settlement::confirmed}}));
   EXPECT_EQ(delivery.pending().size(), 1u);
-
-  centre.confirm(first_posted.identifier);
-  first.join();
+  centre.confirm(posted[0].identifier);
+  EXPECT_EQ(settlements.wait_for(2).size(), 2u);
   EXPECT_EQ(delivery.pending().size(), 0u);
 }
 
-TEST(NotificationDelivery, ManyConcurrentDeliveriesAllEndAndLeaveNothingBehind) {
+TEST(NotificationDelivery, ManyConcurrentDeliveriesAreEachSettledOnceAndLeaveNothingBehind) {
   FakeCentre centre(FakeCentre::Answer::wait_for_test);
-  NotificationDelivery delivery(centre, nothing_installed, long_timeout);
+  Settlements settlements;
+  NotificationDelivery delivery(centre, nothing_installed, long_timeout, settlements.observer());
   constexpr std::size_t count = 32;
   std::vector<std::thread> senders;
   for (std::size_t i = 0; i < count; ++i) senders.emplace_back([&] { delivery.show(hello()); });
-  const auto posted = centre.wait_for_posted(count);
+  for (auto& t : senders) t.join();
+  const auto posted = centre.posted();
   ASSERT_EQ(posted.size(), count);
 
   // Confirm from several threads at once, in an order unrelated to posting.
@@ -114,41 +123,51 @@ TEST(NotificationDelivery, ManyConcurrentDeliveriesAllEndAndLeaveNothingBehind) 
     });
   }
   for (auto& t : confirmers) t.join();
-  for (auto& t : senders) t.join();
   EXPECT_EQ(delivery.pending().size(), 0u);
 
   std::set<support::Uuid> distinct;
   for (const auto& p : posted) distinct.insert(p.identifier);
   EXPECT_EQ(distinct.size(), count);
+  std::set<support::Uuid> settled;
+  for (const auto& record : settlements.wait_for(count)) {
+    EXPECT_EQ(record.how, Settlement::confirmed);
+    EXPECT_TRUE(settled.insert(record.id).second) << "settled twice";
+  }
+  EXPECT_EQ(settled, distinct);
 }
 
-TEST(NotificationDelivery, ClicksAndDismissalsClearTheNotificationButDoNotEndTheWait) {
+TEST(NotificationDelivery, ClicksAndDismissalsClearTheNotificationButSettleNothing) {
   FakeCentre centre(FakeCentre::Answer::wait_for_test);
   NotificationDelivery delivery(centre, nothing_installed, long_timeout);
-  std::thread sender([&] { delivery.show(hello()); });
-  const auto id = centre.wait_for_posted(1).at(0).identifier;
+  delivery.show(hello());
+  const auto id = centre.posted().at(0).identifier;
   delivery.activated(id);
   delivery.dismissed(id);
   EXPECT_EQ(centre.removed(), (std::vector<support::Uuid>{id, id}));
   EXPECT_EQ(delivery.pending().size(), 1u);
-  centre.confirm(id);
-  sender.join();
 }
 
-TEST(NotificationDelivery, BackgroundShowsNeitherBlockTheCallerNorQueueBehindEachOther) {
+TEST(NotificationDelivery, ABurstHoldsNoThreadPerNotificationAndGoingAwayDropsItAtOnce) {
   FakeCentre centre(FakeCentre::Answer::wait_for_test);
+  Settlements settlements;
+  constexpr std::size_t burst = 2000;
   const auto start = Clock::now();
   {
-    NotificationDelivery delivery(centre, nothing_installed, long_timeout);
-    constexpr std::size_t burst = 20;
-    for (std::size_t i = 0; i < burst; ++i) delivery.show_in_background(hello());
-    // All twenty are posted while none is confirmed: each waits on its own
-    // thread, none behind another and none on this one.
-    EXPECT_EQ(centre.wait_for_posted(burst).size(), burst);
+    NotificationDelivery delivery(centre, nothing_installed, long_timeout, settlements.observer());
+    const std::size_t before = thread_count();
+    for (std::size_t i = 0; i < burst; ++i) delivery.show(hello());
+    // All of them posted, none confirmed, and none waits on a thread of its
+    // own: the table's timer is the only one added.
+    EXPECT_EQ(centre.posted().size(), burst);
     EXPECT_EQ(delivery.pending().size(), burst);
+    EXPECT_LE(thread_count(), before + 1);
   }
-  // Going away ended every wait rather than sitting out the timeouts.
+  // Going away ended every entry rather than sitting out the timeouts.
   EXPECT_LT(Clock::now() - start, long_timeout);
+  const auto settled = settlements.wait_for(burst);
+  ASSERT_EQ(settled.size(), burst);
+  EXPECT_TRUE(std::all_of(settled.begin(), settled.end(),
+                          [](const auto& record) { return record.how == Settlement::dropped; }));
 }
 
 TEST(NotificationDelivery, PostsTheSettledSenderIdentity) {

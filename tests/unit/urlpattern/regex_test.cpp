@@ -164,6 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "Invalid regular expression: /(?<=a+)b/v: not supported by this engine (lookbehind assertion "
                   "is not fixed length)"}));
 
+// Deep backtracking over a long subject outgrows the JIT's own stack; the
+// match must still be found, as JavaScript finds it.
+TEST(Regex, MatchesLongSubjectsBeyondTheJitStack) {
+  const auto regex = Regex::compile("^(?:([^\\/#\\?]+?){2,})$");
+  ASSERT_TRUE(regex) << regex.error().message;
+  const std::string subject(5000, 'a');
+  Captures captures;
+  ASSERT_TRUE(regex->search(subject, captures));
+  EXPECT_EQ(captures[0], subject);
+  EXPECT_EQ(captures[1], "a");
+  EXPECT_TRUE(regex->search(subject));
+}
+
 TEST(Regex, CountsCapturingGroupsOnly) {
   const auto regex = Regex::compile("(a)(?:b)(?<n>c)(?=d)(?:(e))?");
   ASSERT_TRUE(regex);

@@ -171,6 +171,19 @@ TEST(UrlPattern, MatchingAParsedUrlAgreesWithExec) {
 
 // Components made only of "*" or of literal text are matched without their
 // regular expression; the answer must be the expression's.
+// A repeated segment group over a very long path backtracks deeper than
+// the regular-expression JIT's stack allows; the URL still matches.
+TEST(UrlPattern, RepeatedSegmentsMatchVeryLongPaths) {
+  std::string path;
+  for (int i = 0; i < 10000; ++i) path += "/ab";
+  for (const char* text : {"https://x/:rest+", "https://x/:a/:b*"}) {
+    const auto pattern = UrlPattern::create(text);
+    ASSERT_TRUE(pattern) << pattern.error().message;
+    EXPECT_TRUE(*pattern->test("https://x" + path)) << text;
+    EXPECT_TRUE(pattern->test(*url::parse("https://x" + path))) << text;
+  }
+}
+
 TEST(Component, ShortcutsAnswerAsTheirExpressions) {
   const auto identity = [](std::string_view text) -> std::expected<std::string, TypeError> {
     return std::string(text);
