@@ -6,6 +6,7 @@ set(VELTRANO_INCLUDE_RULES
   "url: url"
   "urlpattern: urlpattern url"
   "scripts: scripts"
+  "pages: pages scripts support"
   "platform: platform url support"
   "platform/freedesktop: platform/freedesktop platform url support"
   "platform/testing: platform/testing platform url support"
@@ -14,6 +15,6 @@ set(VELTRANO_INCLUDE_RULES
   "notifications: notifications platform url support"
   "opener: opener support"
   "menu: menu platform"
-  "lib: lib bridge notifications opener menu scripts platform urlpattern url support"
+  "lib: lib bridge notifications opener menu pages scripts platform urlpattern url support"
   "app: app lib platform/gtk platform"
 )

@@ -61,7 +61,14 @@ endfunction()
 # one std::string_view per file in namespace veltrano::MODULE::embedded
 # (header "MODULE/embedded.h").
 function(veltrano_embed_scripts target module)
-  file(GLOB _scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.js)
+  veltrano_embed_files(${target} ${module} js)
+endfunction()
+
+# The same for every file of the calling folder whose name ends in
+# ".EXTENSION" (link_handler.js -> link_handler_js, shell_page.html ->
+# shell_page_html).
+function(veltrano_embed_files target module extension)
+  file(GLOB _scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.${extension})
   set(_gen ${CMAKE_CURRENT_BINARY_DIR}/generated)
   # One argument for the whole list: a plain ";" would split it into several.
   list(JOIN _scripts "$<SEMICOLON>" _inputs)
@@ -70,7 +77,7 @@ function(veltrano_embed_scripts target module)
     COMMAND ${CMAKE_COMMAND} -DOUT_DIR=${_gen} -DMODULE=${module} "-DINPUTS=${_inputs}"
             -P ${PROJECT_SOURCE_DIR}/cmake/EmbedScripts.cmake
     DEPENDS ${_scripts} ${PROJECT_SOURCE_DIR}/cmake/EmbedScripts.cmake
-    COMMENT "Embedding the scripts of ${module}"
+    COMMENT "Embedding the files of ${module}"
     VERBATIM)
   target_sources(${target} PRIVATE ${_gen}/${module}/embedded.cpp)
   target_include_directories(${target} PUBLIC ${_gen})

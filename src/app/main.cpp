@@ -14,6 +14,7 @@ int main() {
                      return NativeParts{
                          .notification_center = platform::gtk::make_notification_center(config::product_name),
                          .reveal_items = platform::gtk::reveal_in_file_manager,
+                         .downloads_folder = platform::gtk::downloads_folder,
                      };
                    });
 }

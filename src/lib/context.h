@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/config.h"
+#include "lib/page_recovery.h"
 #include "lib/semver.h"
 #include "url/url.h"
 
@@ -29,6 +30,8 @@ struct ApplicationContext {
   // The shell serves nothing of its own: every page comes from the remote
   // application, so the asset set stays empty.
   std::vector<std::string> assets;
+  // Pauses of the main window's retries when its page cannot be reached.
+  RecoveryTimings recovery;
 };
 
 // The default window icon: every pixel opaque #F97316.

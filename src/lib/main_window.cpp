@@ -4,6 +4,7 @@
 
 #include "lib/build_config.h"
 #include "lib/navigation_policy.h"
+#include "lib/page_recovery.h"
 #include "lib/page_scripts.h"
 
 namespace veltrano {
@@ -50,6 +51,7 @@ void on_page_load(platform::WebView& view, const platform::PageLoad& load, const
 std::expected<void, std::string> setup_main_window(platform::Application& app, const ApplicationContext& context,
                                                    const ShellServices& services, WebViewExtras extras) {
   if (context.config.windows.empty()) return std::unexpected(std::string(missing_window_message));
+  auto recovery = std::make_shared<PageRecovery>(context.recovery, context.package.name, services.write_error_line);
   platform::WindowRequest request{
       .window = window_options(context.config.windows.front()),
       // The hooks copy the services: the window may outlive this call.
@@ -57,12 +59,21 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
                              const platform::NavigationRequest& navigation) {
         return on_navigation(navigation, services, *limits);
       },
-      .page_load_hook = [services](platform::WebView& view,
-                                   const platform::PageLoad& load) { on_page_load(view, load, services); },
+      .page_load_hook =
+          [services, recovery](platform::WebView& view, const platform::PageLoad& load) {
+            if (load.phase == platform::PageLoadPhase::started) recovery->page_started();
+            on_page_load(view, load, services);
+          },
       .subframe_sources = subframe_sources(build::home_domain),
       .init_scripts = std::move(extras.init_scripts),
       .ipc_scheme = std::move(extras.ipc_scheme),
       .ipc_message = std::move(extras.ipc_message),
+      .load_failure_hook = [recovery](const platform::LoadFailure& failure) { return recovery->load_failed(failure); },
+      .process_end_hook =
+          [recovery](const platform::ProcessEnd& end) {
+            return recovery->process_ended(end, PageRecovery::Clock::now());
+          },
+      .downloads = std::move(extras.downloads),
   };
   request.window.label = std::string(config::main_window_label);
   return app.create_window(std::move(request));

@@ -13,11 +13,12 @@
 namespace veltrano {
 
 // What the set-up step attaches to the main window's web view besides its
-// two hooks: the document-start scripts and the bridge transports.
+// hooks: the document-start scripts, the bridge transports and downloads.
 struct WebViewExtras {
   std::vector<platform::InitScript> init_scripts;
   platform::SchemeHandler ipc_scheme;
   platform::MessageHandler ipc_message;
+  platform::DownloadHooks downloads;
 };
 
 // The platform's view of one window entry of the configuration.

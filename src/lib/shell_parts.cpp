@@ -39,8 +39,20 @@ std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const
   auto grants = bridge::shell_grant_table(build::home_domain);
   if (!grants) return std::unexpected(grants.error());
   std::unique_ptr<ShellParts> parts(new ShellParts(std::move(native)));
+  parts->notices_ = std::make_shared<SharedNotificationCenter>(parts->native_.notification_center);
+  parts->downloads_ = std::make_shared<Downloads>(
+      DownloadServices{
+          .folder = parts->native_.downloads_folder,
+          .write_error_line = services.write_error_line,
+          .reveal_items = parts->native_.reveal_items,
+          .open_address = services.open_address,
+          .application = notifications::desktop_entry_installed(context.config.identifier)
+                             ? std::optional<std::string>(context.config.identifier)
+                             : std::nullopt,
+      },
+      parts->notices_);
   parts->delivery_ = std::make_unique<notifications::NotificationDelivery>(
-      *parts->native_.notification_center,
+      *parts->notices_,
       [](std::string_view identifier) { return notifications::desktop_entry_installed(identifier); });
   parts->notification_commands_ = std::make_unique<notifications::NotificationCommands>(
       *parts->delivery_, context.config.identifier, context.config.product_name);
@@ -73,6 +85,8 @@ ShellParts::~ShellParts() {
   bridge_.reset();
   notification_commands_.reset();
   delivery_.reset();
+  downloads_.reset();
+  notices_.reset();
 }
 
 WebViewExtras ShellParts::web_view_extras() const {
@@ -80,6 +94,7 @@ WebViewExtras ShellParts::web_view_extras() const {
       .init_scripts = init_scripts_,
       .ipc_scheme = bridge_->scheme_handler(),
       .ipc_message = bridge_->message_handler(),
+      .downloads = downloads_ && native_.downloads_folder ? Downloads::hooks(downloads_) : platform::DownloadHooks{},
   };
 }
 

@@ -3,6 +3,7 @@
 // view: the page bridge with its plug-ins (opener, then notification) and
 // notification delivery. Made once at start-up.
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,8 +12,10 @@
 #include "bridge/bridge_runtime.h"
 #include "bridge/invoke_key.h"
 #include "lib/context.h"
+#include "lib/downloads.h"
 #include "lib/main_window.h"
 #include "lib/services.h"
+#include "lib/shared_notification_center.h"
 #include "platform/notification_center.h"
 #include "notifications/notification_commands.h"
 #include "notifications/notification_delivery.h"
@@ -26,6 +29,8 @@ struct NativeParts {
   // Shows files selected in the desktop's file manager; the error is a
   // display text.
   std::function<std::expected<void, std::string>(const std::vector<std::string>&)> reveal_items;
+  // The user's download folder.
+  std::function<std::filesystem::path()> downloads_folder;
 };
 
 // The two plug-ins as the shell registers them, for callers that run the
@@ -43,13 +48,17 @@ class ShellParts {
   ShellParts(const ShellParts&) = delete;
   ShellParts& operator=(const ShellParts&) = delete;
 
-  // Document-start scripts and the bridge transports for the main window.
+  // Document-start scripts, the bridge transports and the downloads of the
+  // main window.
   WebViewExtras web_view_extras() const;
 
  private:
   explicit ShellParts(NativeParts native) : native_(std::move(native)) {}
 
   NativeParts native_;
+  // The page's notifications and the shell's own share the one centre.
+  std::shared_ptr<SharedNotificationCenter> notices_;
+  std::shared_ptr<Downloads> downloads_;
   std::unique_ptr<notifications::NotificationDelivery> delivery_;
   std::unique_ptr<notifications::NotificationCommands> notification_commands_;
   std::shared_ptr<bridge::BridgeRuntime> bridge_;

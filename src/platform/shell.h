@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/downloads.h"
 #include "platform/menu_model.h"
+#include "platform/page_recovery.h"
 #include "platform/web_view.h"
 #include "url/url.h"
 
@@ -94,6 +96,9 @@ struct WindowRequest {
   std::vector<InitScript> init_scripts;  // registered before the first load
   SchemeHandler ipc_scheme;              // empty: no "ipc" scheme
   MessageHandler ipc_message;            // empty: no "ipc" message handler
+  LoadFailureHook load_failure_hook;     // empty: the view is left as it is
+  ProcessEndHook process_end_hook;       // empty: the view is left as it is
+  DownloadHooks downloads;               // empty: downloads are cancelled
 };
 
 // The running application, as the set-up step sees it.

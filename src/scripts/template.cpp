@@ -2,7 +2,7 @@
 
 namespace veltrano::scripts {
 
-std::string fill(std::string_view text, std::initializer_list<Placeholder> placeholders) {
+std::string fill(std::string_view text, std::span<const Placeholder> placeholders) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;

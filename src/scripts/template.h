@@ -2,6 +2,7 @@
 // Fills the placeholders of an embedded page script. A placeholder is a
 // name written as __NAME__ in the script; every occurrence is replaced.
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,9 @@ struct Placeholder {
 
 // Replaces every occurrence of each placeholder's name, scanning the text
 // once; replaced text is never scanned again.
-std::string fill(std::string_view text, std::initializer_list<Placeholder> placeholders);
+std::string fill(std::string_view text, std::span<const Placeholder> placeholders);
+inline std::string fill(std::string_view text, std::initializer_list<Placeholder> placeholders) {
+  return fill(text, std::span<const Placeholder>(placeholders.begin(), placeholders.size()));
+}
 
 }  // namespace veltrano::scripts

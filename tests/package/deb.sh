@@ -72,9 +72,12 @@ wait "$pid" || status=$?
 pid=""
 kill "$watchdog" 2>/dev/null || true
 watchdog=""
-if [ "$status" -ne 0 ] || [ -s "$work/stderr" ]; then
+# Offline (as on CI) the start page cannot be reached: the shell says so in
+# one line and shows its own page, which is expected here.
+unexpected=$(grep -v '^veltrano: cannot reach ' "$work/stderr" || true)
+if [ "$status" -ne 0 ] || [ -n "$unexpected" ]; then
   cat "$work/stderr" >&2
-  echo "FAIL: closing the window ended the program with status $status (want 0 and no output)" >&2
+  echo "FAIL: closing the window ended the program with status $status (want 0 and no other output)" >&2
   exit 1
 fi
 

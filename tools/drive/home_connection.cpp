@@ -211,7 +211,8 @@ class Connection {
     if (head_only || !file.is_open()) return {reply.status, true};
 
     std::string chunk(chunk_size, '\0');
-    std::uintmax_t left = length;
+    // A reply that breaks off sends less than it announced, then ends.
+    std::uintmax_t left = reply.break_off_after ? std::min(*reply.break_off_after, length) : length;
     while (left > 0) {
       file.read(chunk.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(left, chunk.size())));
       const auto got = static_cast<std::size_t>(file.gcount());
@@ -220,7 +221,7 @@ class Connection {
       if (got == 0 || !write_all(out, std::string_view(chunk.data(), got))) return {reply.status, false};
       left -= got;
     }
-    return {reply.status, true};
+    return {reply.status, !reply.break_off_after};
   }
 
   // Answers with an error and reports it. The connection ends after it, so

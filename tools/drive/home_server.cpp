@@ -91,14 +91,18 @@ struct HomeServer::Impl {
   Site site;
   int idle_timeout_seconds = 30;
   GObjectPtr<GTlsCertificate> certificate;
-  GObjectPtr<GSocketListener> listener;
-  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
   std::uint16_t port = 0;
 
+  // The socket that holds the port: bound while the server is down (a
+  // connection to a port without a listener is refused), listening while up.
+  GObjectPtr<GSocket> socket;
+  // While up: the listener, and what cuts its connections when it goes down.
+  GObjectPtr<GSocketListener> listener;
+  GObjectPtr<GCancellable> cancellable;
   std::thread acceptor;
-  // Touched only by the acceptor thread, then by the destructor once that
-  // thread has ended.
+  // Touched only by the acceptor thread, then once that thread has ended.
   std::list<Worker> workers;
+  std::mutex accepting_mutex;  // one change of state at a time
 
   std::mutex observer_mutex;
   Observer observer;
@@ -110,12 +114,61 @@ struct HomeServer::Impl {
     if (observer) observer(method, url, status);
   }
 
-  void accept_loop() {
+  // A fresh TCP socket on 127.0.0.1:`port` (0: any free port), bound only.
+  std::expected<void, std::string> bind_port() {
+    GErrorPtr error;
+    GObjectPtr<GSocket> made(
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, out_ptr(error)));
+    if (!made) return std::unexpected("cannot make a socket: " + message_of(error));
+    GObjectPtr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+    GObjectPtr<GSocketAddress> address(g_inet_socket_address_new(loopback.get(), port));
+    if (!g_socket_bind(made.get(), address.get(), TRUE, out_ptr(error))) {
+      return std::unexpected("cannot bind 127.0.0.1:" + std::to_string(port) + ": " + message_of(error));
+    }
+    GObjectPtr<GSocketAddress> local(g_socket_get_local_address(made.get(), out_ptr(error)));
+    if (!local) return std::unexpected("cannot read the bound address: " + message_of(error));
+    port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local.get()));
+    socket = std::move(made);
+    return {};
+  }
+
+  std::expected<void, std::string> bring_up() {
+    GErrorPtr error;
+    if (!g_socket_listen(socket.get(), out_ptr(error))) return std::unexpected("cannot listen: " + message_of(error));
+    listener.reset(g_socket_listener_new());
+    if (!g_socket_listener_add_socket(listener.get(), socket.get(), nullptr, out_ptr(error))) {
+      listener.reset();
+      return std::unexpected("cannot listen: " + message_of(error));
+    }
+    cancellable.reset(g_cancellable_new());
+    try {
+      acceptor = std::thread([this, l = listener.get(), c = cancellable.get()] { accept_loop(l, c); });
+    } catch (const std::system_error& e) {
+      g_socket_listener_close(listener.get());
+      listener.reset();
+      return std::unexpected(std::string("cannot start the server thread: ") + e.what());
+    }
+    return {};
+  }
+
+  // Stops listening and cuts every open connection; the port is let go of.
+  void bring_down() {
+    // Cancelling wakes the acceptor and every blocked read, write and handshake.
+    g_cancellable_cancel(cancellable.get());
+    if (acceptor.joinable()) acceptor.join();
+    g_socket_listener_close(listener.get());
+    for (auto& worker : workers) worker.thread.join();
+    workers.clear();
+    listener.reset();
+    cancellable.reset();
+    socket.reset();
+  }
+
+  void accept_loop(GSocketListener* from, GCancellable* stop) {
     for (;;) {
-      GObjectPtr<GSocketConnection> connection(
-          g_socket_listener_accept(listener.get(), nullptr, cancellable.get(), nullptr));
+      GObjectPtr<GSocketConnection> connection(g_socket_listener_accept(from, nullptr, stop, nullptr));
       if (!connection) {
-        if (g_cancellable_is_cancelled(cancellable.get())) return;
+        if (g_cancellable_is_cancelled(stop)) return;
         // Typically out of file descriptors: give open connections a moment
         // to end rather than spin.
         g_usleep(10 * 1000);
@@ -124,18 +177,18 @@ struct HomeServer::Impl {
       reap_finished_workers();
       if (workers.size() >= max_connections) continue;  // dropping it closes it
 
-      GSocket* socket = g_socket_connection_get_socket(connection.get());
-      g_socket_set_timeout(socket, static_cast<guint>(idle_timeout_seconds));
+      GSocket* accepted = g_socket_connection_get_socket(connection.get());
+      g_socket_set_timeout(accepted, static_cast<guint>(idle_timeout_seconds));
       // Replies go out as a head and then a body; without this the body can
       // wait for the peer's delayed acknowledgement.
-      g_socket_set_option(socket, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
+      g_socket_set_option(accepted, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
 
       auto done = std::make_shared<std::atomic<bool>>(false);
       try {
-        std::thread thread([this, done, raw = connection.get()] {
+        std::thread thread([this, done, stop, raw = connection.get()] {
           {
             GObjectPtr<GSocketConnection> owned(raw);
-            serve_connection(owned.get(), ConnectionContext{site, certificate.get(), cancellable.get(),
+            serve_connection(owned.get(), ConnectionContext{site, certificate.get(), stop,
                                                             [this](const std::string& method,
                                                                    const std::string& url, int status) {
                                                               report(method, url, status);
@@ -178,33 +231,27 @@ std::expected<std::unique_ptr<HomeServer>, std::string> HomeServer::start(HomeSe
   auto impl = std::make_unique<Impl>(std::move(*site));
   impl->idle_timeout_seconds = options.idle_timeout_seconds;
   impl->certificate = std::move(*certificate);
-  impl->listener.reset(g_socket_listener_new());
-
-  GObjectPtr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
-  GObjectPtr<GSocketAddress> address(g_inet_socket_address_new(loopback.get(), 0));
-  GObjectPtr<GSocketAddress> effective;
-  GErrorPtr error;
-  if (!g_socket_listener_add_address(impl->listener.get(), address.get(), G_SOCKET_TYPE_STREAM,
-                                     G_SOCKET_PROTOCOL_TCP, nullptr, out_ptr(effective), out_ptr(error))) {
-    return std::unexpected("cannot listen on 127.0.0.1: " + message_of(error));
-  }
-  impl->port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective.get()));
-
-  Impl* raw_impl = impl.get();
-  try {
-    impl->acceptor = std::thread([raw_impl] { raw_impl->accept_loop(); });
-  } catch (const std::system_error& e) {
-    return std::unexpected(std::string("cannot start the server thread: ") + e.what());
+  if (auto bound = impl->bind_port(); !bound) return std::unexpected(bound.error());
+  if (!options.refuse_connections) {
+    if (auto up = impl->bring_up(); !up) return std::unexpected(up.error());
   }
   return std::unique_ptr<HomeServer>(new HomeServer(std::move(impl)));
 }
 
 HomeServer::~HomeServer() {
-  // Cancelling wakes the acceptor and every blocked read, write and handshake.
-  g_cancellable_cancel(impl_->cancellable.get());
-  if (impl_->acceptor.joinable()) impl_->acceptor.join();
-  g_socket_listener_close(impl_->listener.get());
-  for (auto& worker : impl_->workers) worker.thread.join();
+  std::lock_guard lock(impl_->accepting_mutex);
+  if (impl_->listener) impl_->bring_down();
+}
+
+std::expected<void, std::string> HomeServer::set_accepting(bool accepting) {
+  std::lock_guard lock(impl_->accepting_mutex);
+  const bool up = impl_->listener != nullptr;
+  if (accepting == up) return {};
+  if (accepting) return impl_->bring_up();
+  impl_->bring_down();
+  // The same port again, refusing: a kept-alive client must find it down,
+  // not taken by someone else.
+  return impl_->bind_port();
 }
 
 std::string HomeServer::proxy_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }

@@ -29,6 +29,9 @@ struct HomeServerOptions {
   HeaderList file_headers;
   // A connection that sends or accepts nothing for this long is closed.
   int idle_timeout_seconds = 30;
+  // Start with the port taken but every connection refused, as when the
+  // site is down; set_accepting(true) brings it up.
+  bool refuse_connections = false;
 };
 
 class HomeServer {
@@ -45,6 +48,11 @@ class HomeServer {
 
   // "http://127.0.0.1:PORT", for the web context's proxy settings.
   std::string proxy_url() const;
+
+  // Up: connections on the port are served. Down: they are refused, the
+  // open ones are cut, and the port stays this server's. Fails only when the
+  // port cannot be listened on or kept.
+  std::expected<void, std::string> set_accepting(bool accepting);
 
   // Told about every answer: the method, the full URL (for CONNECT, the
   // "host:port" asked for; both empty when the request line itself was

@@ -43,8 +43,31 @@ std::vector<std::string_view> split_blanks(std::string_view line) {
   return fields;
 }
 
-std::string line_error(std::size_t number, std::string_view what) {
-  return "_redirects line " + std::to_string(number) + ": " + std::string(what);
+// One line of a control file that is neither blank nor a comment ("#").
+struct Entry {
+  std::size_t number;     // from 1
+  std::string_view line;  // without its line break
+  std::vector<std::string_view> fields;
+};
+
+std::vector<Entry> entries(std::string_view text) {
+  std::vector<Entry> out;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    auto fields = split_blanks(line);
+    if (fields.empty() || fields.front().starts_with('#')) continue;
+    out.push_back({number, line, std::move(fields)});
+  }
+  return out;
+}
+
+std::unexpected<std::string> line_error(std::string_view file, std::size_t number, std::string_view what) {
+  return std::unexpected(std::string(file) + " line " + std::to_string(number) + ": " + std::string(what));
 }
 
 bool is_within(const fs::path& root, const fs::path& path) {
@@ -64,33 +87,42 @@ std::optional<fs::path> canonical_within(const fs::path& root, const fs::path& p
 
 std::expected<RedirectTable, std::string> parse_redirects(std::string_view text) {
   RedirectTable table;
-  std::size_t number = 0;
-  while (!text.empty()) {
-    ++number;
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-
-    const auto fields = split_blanks(line);
-    if (fields.empty() || fields.front().starts_with('#')) continue;
-    if (fields.size() != 3) return std::unexpected(line_error(number, "expected \"PATH STATUS LOCATION\""));
+  for (const auto& [number, line, fields] : entries(text)) {
+    const auto error = [number](std::string_view what) { return line_error("_redirects", number, what); };
+    if (fields.size() != 3) return error("expected \"PATH STATUS LOCATION\"");
     const std::string_view path = fields[0];
     const std::string_view status_text = fields[1];
-    if (!path.starts_with('/')) return std::unexpected(line_error(number, "the path must start with \"/\""));
+    if (!path.starts_with('/')) return error("the path must start with \"/\"");
 
     int status = 0;
     const auto [status_end, status_error] =
         std::from_chars(status_text.data(), status_text.data() + status_text.size(), status);
     if (status_error != std::errc{} || status_end != status_text.data() + status_text.size() ||
         std::find(redirect_statuses.begin(), redirect_statuses.end(), status) == redirect_statuses.end()) {
-      return std::unexpected(line_error(number, "the status must be 301, 302, 303, 307 or 308, not \"" +
-                                                    std::string(status_text) + "\""));
+      return error("the status must be 301, 302, 303, 307 or 308, not \"" + std::string(status_text) + "\"");
     }
     const std::string key = url::percent_decode(path.substr(0, path.find('?')));
     if (!table.emplace(key, Redirect{status, std::string(fields[2])}).second) {
-      return std::unexpected(line_error(number, "\"" + std::string(path) + "\" is redirected twice"));
+      return error("\"" + std::string(path) + "\" is redirected twice");
     }
+  }
+  return table;
+}
+
+std::expected<PathHeaders, std::string> parse_path_headers(std::string_view text) {
+  PathHeaders table;
+  for (const auto& [number, line, fields] : entries(text)) {
+    const auto error = [number](std::string_view what) { return line_error("_headers", number, what); };
+    const std::string_view path = fields[0];
+    if (!path.starts_with('/')) return error("the path must start with \"/\"");
+    std::string_view field = line.substr(line.find(path) + path.size());
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+    const auto colon = field.find(':');
+    if (colon == std::string_view::npos || colon == 0) return error("expected \"PATH NAME: VALUE\"");
+    std::string_view value = field.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    table[url::percent_decode(path.substr(0, path.find('?')))].emplace_back(std::string(field.substr(0, colon)),
+                                                                            std::string(value));
   }
   return table;
 }
@@ -168,6 +200,25 @@ std::expected<Site, std::string> Site::open(const std::string& root, std::string
     if (!table) return std::unexpected(table.error());
     site.redirects_ = std::move(*table);
   }
+  const auto read_control = [&](const char* name) -> std::optional<std::string> {
+    const fs::path file = canonical_root / name;
+    if (!fs::exists(file, error)) return std::string();
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) return std::nullopt;
+    return text.str();
+  };
+  const auto headers_text = read_control("_headers");
+  if (!headers_text) return std::unexpected("cannot read " + (canonical_root / "_headers").string());
+  auto headers = parse_path_headers(*headers_text);
+  if (!headers) return std::unexpected(headers.error());
+  site.path_headers_ = std::move(*headers);
+  const auto break_off_text = read_control("_break_off");
+  if (!break_off_text) return std::unexpected("cannot read " + (canonical_root / "_break_off").string());
+  for (const auto& entry : entries(*break_off_text)) {
+    for (auto path : entry.fields) site.break_off_.insert(url::percent_decode(path));
+  }
   return site;
 }
 
@@ -195,6 +246,10 @@ Reply Site::answer(std::string_view method, std::string_view host, std::string_v
   Reply reply;
   reply.headers.emplace_back("Content-Type", std::string(content_type_for(*file)));
   reply.headers.insert(reply.headers.end(), file_headers_.begin(), file_headers_.end());
+  if (const auto extra = path_headers_.find(decoded); extra != path_headers_.end()) {
+    reply.headers.insert(reply.headers.end(), extra->second.begin(), extra->second.end());
+  }
+  if (break_off_.contains(decoded)) reply.break_off_after = size / 2;
   reply.file = *file;
   reply.file_size = size;
   return reply;

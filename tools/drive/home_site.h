@@ -1,11 +1,17 @@
 #pragma once
 // What the home server answers for one request: a file from the served
 // folder, a redirect from its `_redirects` table, or an error. No sockets here.
+//
+// Besides `_redirects`, the folder may hold `_headers` (lines "PATH NAME:
+// VALUE": extra fields sent with that file) and `_break_off` (one PATH a
+// line: that file's full length is announced but the connection is cut
+// half-way, as a server that goes away would).
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,6 +31,12 @@ using RedirectTable = std::map<std::string, Redirect, std::less<>>;
 // skipped. A failure names the offending line.
 std::expected<RedirectTable, std::string> parse_redirects(std::string_view text);
 
+// Path (percent-decoded, no query) -> the fields sent with it.
+using PathHeaders = std::map<std::string, HeaderList, std::less<>>;
+
+// Lines "PATH NAME: VALUE", skipped and failing as for redirects.
+std::expected<PathHeaders, std::string> parse_path_headers(std::string_view text);
+
 // The home domain itself or any name under it.
 bool is_home_host(std::string_view host, std::string_view home_domain);
 
@@ -42,6 +54,8 @@ struct Reply {
   std::string body;    // when `file` is empty
   std::optional<std::filesystem::path> file;
   std::uintmax_t file_size = 0;
+  // Cut the connection after this many bytes of the body.
+  std::optional<std::uintmax_t> break_off_after;
 };
 
 class Site {
@@ -60,6 +74,8 @@ class Site {
   std::filesystem::path root_;
   std::string home_domain_;
   RedirectTable redirects_;
+  PathHeaders path_headers_;
+  std::set<std::string, std::less<>> break_off_;
   HeaderList file_headers_;
 };
 

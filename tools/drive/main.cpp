@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
+#include <chrono>
 
 #include "home_server.h"
 #include "event_log.h"
@@ -26,10 +28,13 @@
 namespace veltrano::tools {
 namespace {
 
+using platform::gtk::GCharPtr;
+
 constexpr const char* usage =
     "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
     "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
-    "                      [--load ADDRESS]\n"
+    "                      [--load ADDRESS] [--serve-down] [--strict-tls] [--retry-pauses MS[,MS...]]\n"
+    "                      [--count-loads-of PREFIX] [--control]\n"
     "\n"
     "  --url URL           the home-domain address the page believes it was loaded from\n"
     "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
@@ -38,6 +43,7 @@ constexpr const char* usage =
     "  --script FILE       body of an async function run after the first finished load; its value is\n"
     "                      printed and the driver ends\n"
     "  --after-load N      run --script after the Nth finished load instead of the first\n"
+    "  --count-loads-of P  count only finished loads of addresses that start with P for --after-load\n"
     "  --until EVENT       after the script, keep running until an event of this kind has been\n"
     "                      printed (repeatable: each kind once)\n"
     "  --then-script FILE  run this script once the --until events were seen, print its value, end\n"
@@ -45,17 +51,46 @@ constexpr const char* usage =
     "  --opener-fails MSG  the system opener reports MSG as its error instead of succeeding\n"
     "  --load ADDRESS      after the first finished load, have the web view load ADDRESS exactly as given, even\n"
     "                      text that is no address, to see what the shell decides about it\n"
+    "  --serve-down        the --serve server starts refusing connections, as a site that is down\n"
+    "  --strict-tls        refuse the --serve server's throw-away certificate, as the shell would\n"
+    "  --retry-pauses MS   the pauses in milliseconds between retries of an unreachable page\n"
+    "  --control           read commands from standard input, one a line, and end only on \"quit\"\n"
+    "                      (or the timeout): \"serve up\", \"serve down\", \"network-changed\" (the\n"
+    "                      system's network monitor reports the network back), \"script FILE\" (run it\n"
+    "                      as --script runs, print its value), \"quit\"\n"
     "\n"
-    "Events: load, navigation, open, notification, stderr, result, error, exit (always last).\n";
+    "Events: load, navigation, open, notification, reveal, control, stderr, result, error, exit (always last).\n";
 
 struct Arguments {
   std::string url;
-  std::optional<std::string> page, serve, script, then_script, opener_error, load;
+  std::optional<std::string> page, serve, script, then_script, opener_error, counted_loads, load;
   std::optional<unsigned> timeout;
   unsigned after_load = 1;
   std::set<std::string> until;
   bool isolated = false;
+  bool serve_down = false;
+  bool strict_tls = false;
+  bool control = false;
+  std::optional<std::vector<std::chrono::milliseconds>> retry_pauses;
 };
+
+// "100,250,1000"
+std::optional<std::vector<std::chrono::milliseconds>> parse_pauses(const std::string& text) {
+  std::vector<std::chrono::milliseconds> pauses;
+  std::istringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    try {
+      std::size_t used = 0;
+      const unsigned long ms = std::stoul(item, &used);
+      if (used != item.size()) return std::nullopt;
+      pauses.emplace_back(ms);
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
+  if (pauses.empty()) return std::nullopt;
+  return pauses;
+}
 
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,6 +104,10 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
   Arguments a;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--serve-down" || flag == "--strict-tls" || flag == "--control") {
+      (flag == "--serve-down" ? a.serve_down : flag == "--strict-tls" ? a.strict_tls : a.control) = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const std::string value = argv[++i];
     if (flag == "--url") {
@@ -94,6 +133,11 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       a.load = value;
     } else if (flag == "--opener-fails") {
       a.opener_error = value;
+    } else if (flag == "--count-loads-of") {
+      a.counted_loads = value;
+    } else if (flag == "--retry-pauses") {
+      a.retry_pauses = parse_pauses(value);
+      if (!a.retry_pauses) return std::nullopt;
     } else if (flag == "--timeout") {
       try {
         a.timeout = static_cast<unsigned>(std::stoul(value));
@@ -105,6 +149,7 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     }
   }
   if (a.url.empty() || (!a.page && !a.serve)) return std::nullopt;
+  if (a.serve_down && !a.serve) return std::nullopt;
   if (a.script && !a.timeout) a.timeout = 30;
   return a;
 }
@@ -147,21 +192,35 @@ struct Driver {
     return true;
   }
 
-  static void evaluate(WebKitWebView* view, const std::string& body, Driver* self, bool last) {
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-        last ? [](GObject* source, GAsyncResult* result, gpointer d) {
+  // What follows a script's result: the end of the run, the wait for the
+  // --until events (then the then-script), or nothing (--control ends it).
+  enum class Then { quit, wait_for_until, stay };
+
+  static void evaluate(WebKitWebView* view, const std::string& body, Driver* self, Then then) {
+    GAsyncReadyCallback done = nullptr;
+    switch (then) {
+      case Then::quit:
+        done = [](GObject* source, GAsyncResult* result, gpointer d) {
+          static_cast<Driver*>(d)->print_result(WEBKIT_WEB_VIEW(source), result);
+          g_application_quit(g_application_get_default());
+        };
+        break;
+      case Then::wait_for_until:
+        done = [](GObject* source, GAsyncResult* result, gpointer d) {
           auto* driver = static_cast<Driver*>(d);
           driver->print_result(WEBKIT_WEB_VIEW(source), result);
-          g_application_quit(g_application_get_default());
-        }
-             : [](GObject* source, GAsyncResult* result, gpointer d) {
-                 auto* driver = static_cast<Driver*>(d);
-                 driver->print_result(WEBKIT_WEB_VIEW(source), result);
-                 driver->waiting = true;
-                 driver->maybe_continue();
-               },
-        self);
+          driver->waiting = true;
+          driver->maybe_continue();
+        };
+        break;
+      case Then::stay:
+        done = [](GObject* source, GAsyncResult* result, gpointer d) {
+          static_cast<Driver*>(d)->print_result(WEBKIT_WEB_VIEW(source), result);
+        };
+        break;
+    }
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, done, self);
   }
 
   void print_result(WebKitWebView* source, GAsyncResult* result) {
@@ -181,23 +240,80 @@ struct Driver {
     write({{"event", "result"}, {"value", printed}});
   }
 
-  void page_finished() {
+  void page_finished(const std::string& uri) {
     if (args.load && view) {
       webkit_web_view_load_uri(view, args.load->c_str());
       args.load.reset();
     }
+    if (args.counted_loads && !uri.starts_with(*args.counted_loads)) return;
     if (script_started || !args.script || ++finished_loads < args.after_load || !view) return;
     script_started = true;
-    const bool last = args.until.empty() && !args.then_script;
-    evaluate(view, script_body, this, last);
+    const bool more = !args.until.empty() || args.then_script;
+    evaluate(view, script_body, this, more ? Then::wait_for_until : args.control ? Then::stay : Then::quit);
   }
 
   void run_then_script() {
     if (!then_script_body.empty() && view) {
-      evaluate(view, then_script_body, this, true);
-    } else {
+      evaluate(view, then_script_body, this, args.control ? Then::stay : Then::quit);
+    } else if (!args.control) {
       g_application_quit(g_application_get_default());
     }
+  }
+
+  // Reports an event that happened on another thread, from the main loop,
+  // where the driver watches for --until events.
+  void write_from_any_thread(nlohmann::json event) {
+    platform::gtk::run_on_main_loop([this, event = std::move(event)] { write(event); });
+  }
+
+  HomeServer* server = nullptr;
+
+  // One line of --control input.
+  void command(const std::string& line) {
+    nlohmann::json event{{"event", "control"}, {"command", line}};
+    if (line == "serve up" || line == "serve down") {
+      if (!server) {
+        write({{"event", "error"}, {"message", "no --serve server to control"}});
+        return;
+      }
+      if (auto changed = server->set_accepting(line == "serve up"); !changed) {
+        write({{"event", "error"}, {"message", changed.error()}});
+        return;
+      }
+    } else if (line == "network-changed") {
+      // Exactly what the system's monitor emits when a network comes up.
+      g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
+    } else if (line.starts_with("script ")) {
+      auto body = read_file(line.substr(7));
+      if (!body || !view) {
+        write({{"event", "error"}, {"message", "cannot run " + line.substr(7)}});
+        return;
+      }
+      write(event);
+      evaluate(view, *body, this, Then::stay);
+      return;
+    } else if (line == "quit") {
+      write(event);
+      g_application_quit(g_application_get_default());
+      return;
+    } else {
+      write({{"event", "error"}, {"message", "unknown command: " + line}});
+      return;
+    }
+    write(event);
+  }
+
+  static gboolean read_command(GIOChannel* channel, GIOCondition, gpointer self) {
+    GCharPtr line;
+    gchar* raw = nullptr;
+    const GIOStatus status = g_io_channel_read_line(channel, &raw, nullptr, nullptr, nullptr);
+    line.reset(raw);
+    if (status == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
+    if (status != G_IO_STATUS_NORMAL || !line) return G_SOURCE_REMOVE;  // end of input
+    std::string text = line.get();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) static_cast<Driver*>(self)->command(text);
+    return G_SOURCE_CONTINUE;
   }
 };
 
@@ -238,6 +354,7 @@ int drive(int argc, char** argv) {
         .root = *driver.args.serve,
         .home_domain = std::string(build::home_domain),
         .file_headers = driver.args.isolated ? cross_origin_isolation_headers : HeaderList{},
+        .refuse_connections = driver.args.serve_down,
     });
     if (!started) {
       std::cerr << "veltrano-drive: " << started.error() << "\n";
@@ -247,7 +364,15 @@ int drive(int argc, char** argv) {
     options.proxy = server->proxy_url();
     // The local server's certificate is a throw-away one; only the driver
     // accepts it.
-    options.ignore_tls_errors = true;
+    options.ignore_tls_errors = !driver.args.strict_tls;
+    driver.server = server.get();
+  }
+
+  // Commands come in on standard input while the shell runs.
+  g_autoptr(GIOChannel) commands = nullptr;
+  if (driver.args.control) {
+    commands = g_io_channel_unix_new(STDIN_FILENO);
+    g_io_add_watch(commands, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), Driver::read_command, &driver);
   }
 
   options.on_web_view_created = [&](WebKitWebView* created) { driver.view = created; };
@@ -258,7 +383,7 @@ int drive(int argc, char** argv) {
     log.write({{"event", "load"},
                {"phase", phase == platform::PageLoadPhase::started ? "started" : "finished"},
                {"url", uri}});
-    if (phase == platform::PageLoadPhase::finished) driver.page_finished();
+    if (phase == platform::PageLoadPhase::finished) driver.page_finished(uri);
   };
 
   ShellServices services{
@@ -294,7 +419,9 @@ int drive(int argc, char** argv) {
   ContextBuilder build = [&]() -> std::expected<ApplicationContext, std::string> {
     auto config = config::application_config();
     config.windows.at(0).url = driver.args.url;
-    return build_context(std::move(config), config::package_info());
+    auto context = build_context(std::move(config), config::package_info());
+    if (context && driver.args.retry_pauses) context->recovery.retry_pauses = *driver.args.retry_pauses;
+    return context;
   };
   // Each notification handed to the desktop is reported too. The hand-over
   // happens on worker threads; the report joins the main loop, where the
@@ -302,12 +429,16 @@ int drive(int argc, char** argv) {
   NativePartsFactory native_parts = [&driver] {
     NativeParts parts{
         .notification_center = platform::gtk::make_notification_center(config::product_name),
-        .reveal_items = platform::gtk::reveal_in_file_manager,
+        // Files shown in the file manager are reported too, then really shown.
+        .reveal_items = [&driver](const std::vector<std::string>& paths) {
+          driver.write_from_any_thread({{"event", "reveal"}, {"paths", paths}});
+          return platform::gtk::reveal_in_file_manager(paths);
+        },
+        .downloads_folder = platform::gtk::downloads_folder,
     };
     parts.notification_center = std::make_shared<LoggedNotificationCenter>(
-        std::move(parts.notification_center), [&driver](const nlohmann::json& event) {
-          platform::gtk::run_on_main_loop([&driver, event] { driver.write(event); });
-        });
+        std::move(parts.notification_center),
+        [&driver](const nlohmann::json& event) { driver.write_from_any_thread(event); });
     return parts;
   };
   platform::gtk::GtkPlatform platform(std::move(options));

@@ -1,22 +1,10 @@
 #include "platform/freedesktop/freedesktop_notification.h"
 
+#include "support/markup.h"
+
 namespace veltrano::platform::freedesktop {
 
-std::string escape_markup(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escape_markup(std::string_view text) { return support::escape_markup(text); }
 
 FreedesktopNotification freedesktop_notification(const PostedNotification& notification, std::string_view app_name,
                                                  bool server_reads_body_markup) {

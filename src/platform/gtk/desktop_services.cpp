@@ -55,4 +55,9 @@ std::expected<void, std::string> reveal_in_file_manager(const std::vector<std::s
   return {};
 }
 
+std::filesystem::path downloads_folder() {
+  if (const gchar* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return folder;
+  return g_get_home_dir();
+}
+
 }  // namespace veltrano::platform::gtk

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's services besides the window: its notification centre and
-// its file manager, both over the session bus.
+// its file manager, both over the session bus, and the user's folders.
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,5 +19,9 @@ std::shared_ptr<NotificationCenter> make_notification_center(std::string_view ap
 // Shows `paths` selected in the desktop's file manager; the error is a
 // display text.
 std::expected<void, std::string> reveal_in_file_manager(const std::vector<std::string>& paths);
+
+// The user's download folder (XDG user-dirs), or the home folder when none
+// is set.
+std::filesystem::path downloads_folder();
 
 }  // namespace veltrano::platform::gtk

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gtk/glib_ptr.h"
+#include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window.h"
 #include "gtk_scripts/embedded.h"
@@ -183,7 +184,8 @@ void install_message_handler(ViewTransport& transport, WebKitWebView* view) {
   const std::string source(gtk_scripts::embedded::ipc_forwarder_js);
   g_autoptr(WebKitUserScript) forwarder =
       webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ipc_world, nullptr, nullptr);
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ipc_world, nullptr,
+                                       shell_page_patterns());
   webkit_user_content_manager_add_script(content, forwarder);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gtk/glib_ptr.h"
+#include "platform/gtk/gtk_desktop_preferences.h"
 #include "support/file_lock.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
@@ -23,6 +24,7 @@ struct GtkPlatform::State : Application {
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
   std::vector<std::unique_ptr<GtkWindowHost>> retired;  // destroyed, released when idle
   std::optional<support::FileLock> data_lock;  // held while this process uses the data store
+  std::unique_ptr<DesktopAppearance> appearance;  // the desktop's colour scheme, followed
   bool ready = false;
   int exit_code = 0;
   std::optional<std::string> run_error;  // ends the run with this error
@@ -77,6 +79,7 @@ GObjectPtr<WebKitWebContext> GtkPlatform::State::make_web_context() {
                                     "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()), cookies.get(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  enable_spell_checking(context.get());
   return context;
 }
 
@@ -147,6 +150,7 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   }
   self->data_lock = std::move(*lock);
   self->ready = true;
+  self->appearance = std::make_unique<DesktopAppearance>();
   // The menu bar is in place before the set-up step makes the first window.
   install_menu_bar(self->app.get(), self->request.menu);
   // Hold the application while it has no window yet: the set-up step makes
@@ -164,6 +168,7 @@ GtkPlatform::GtkPlatform(GtkOptions options) : state_(std::make_unique<State>())
 GtkPlatform::~GtkPlatform() {
   // The windows go first: they hold the web context and the application.
   state_->windows.clear();
+  state_->appearance.reset();
 }
 
 std::expected<int, std::string> GtkPlatform::run(RunRequest request) {

@@ -9,6 +9,7 @@
 
 #include "gtk_scripts/embedded.h"
 #include "platform/gtk/gtk_bridge_transport.h"
+#include "platform/gtk/gtk_downloads.h"
 #include "platform/gtk/gtk_view_behaviour.h"
 #include "scripts/template.h"
 
@@ -118,7 +119,7 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
     g_autoptr(WebKitUserScript) user_script = webkit_user_script_new(
         script.source.c_str(),
         script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, shell_page_patterns());
     webkit_user_content_manager_add_script(content.get(), user_script);
   }
   add_subframe_policy(content.get(), request_.subframe_sources);
@@ -132,6 +133,8 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   connections_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
   for (auto& connection : install_view_behaviour(view_, window_)) connections_.push_back(std::move(connection));
   install_bridge_transport(*this, context);
+  install_downloads(view_, context, request_.downloads);
+  recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
@@ -142,6 +145,7 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
 
 GtkWindowHost::~GtkWindowHost() {
   // Nothing reaches this host while its window goes.
+  recovery_.reset();
   connections_.clear();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -167,7 +171,11 @@ gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       NavigationAnswer answer{.allow = true};
-      if (self->request_.navigation_hook) {
+      // The shell's own page is only ever shown by the shell, which asks for
+      // no decision: nothing navigates there.
+      if (uri && is_shell_page(uri)) {
+        answer.allow = false;
+      } else if (self->request_.navigation_hook) {
         // No frame is named: the decision carries none (see add_subframe_policy).
         answer = self->request_.navigation_hook(NavigationRequest{
             .address = uri ? uri : "",
@@ -196,6 +204,8 @@ void GtkWindowHost::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
   if (event == WEBKIT_LOAD_COMMITTED) {
     phase = PageLoadPhase::started;
   } else if (event == WEBKIT_LOAD_FINISHED) {
+    // A load that failed ends too, without a page.
+    if (self->recovery_ && self->recovery_->load_failed()) return;
     phase = PageLoadPhase::finished;
   } else {
     return;
@@ -204,7 +214,10 @@ void GtkWindowHost::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
   if (!uri) return;
   auto parsed = url::parse(uri);
   if (!parsed) return;
-  if (self->request_.page_load_hook) self->request_.page_load_hook(*self->handle_, PageLoad{*parsed, phase});
+  // The shell's own page is none of the page's business: no hook sees it.
+  if (self->request_.page_load_hook && !is_shell_page(uri)) {
+    self->request_.page_load_hook(*self->handle_, PageLoad{*parsed, phase});
+  }
   if (self->options_.on_page_load) self->options_.on_page_load(uri, phase);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gtk/glib_ptr.h"
+#include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/shell.h"
@@ -45,6 +46,7 @@ class GtkWindowHost {
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<GtkWebView> handle_;
   std::vector<SignalConnection> connections_;  // every handler on the window and the view
+  std::unique_ptr<PageRecoveryAdapter> recovery_;
 };
 
 }  // namespace veltrano::platform::gtk

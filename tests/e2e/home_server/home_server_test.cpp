@@ -354,6 +354,73 @@ TEST(HomeServerFileHeaders, GoWithFilesOnly) {
   }
 }
 
+// A file's own fields from _headers, and a file from _break_off that stops
+// half-way while its full length was announced.
+TEST(HomeServerControlFiles, ExtraFieldsAndABreakOff) {
+  ScratchFolder folder;
+  write_file(folder.site() / "export", "0123456789");
+  write_file(folder.site() / "big.bin", std::string(1000, 'b'));
+  write_file(folder.site() / "_headers",
+             "# per file\n/export Content-Disposition: attachment; filename=\"data.txt\"\n"
+             "/export X-Extra:  two  words\n");
+  write_file(folder.site() / "_break_off", "/big.bin\r\n");
+  auto started = HomeServer::start({.root = folder.site().string(), .home_domain = "veltrano.com"});
+  ASSERT_TRUE(started) << started.error();
+
+  HttpClient client((*started)->proxy_url());
+  ASSERT_TRUE(client.send(get("http://veltrano.com/export")));
+  const auto exported = client.read_response();
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(exported->header("content-disposition"), "attachment; filename=\"data.txt\"");
+  EXPECT_EQ(exported->header("x-extra"), "two  words");
+  EXPECT_EQ(exported->body, "0123456789");
+
+  ASSERT_TRUE(client.send(get("http://veltrano.com/big.bin")));
+  EXPECT_FALSE(client.read_response()) << "the body must end short of its length";
+}
+
+TEST(HomeServerControlFiles, AMalformedHeaderLineIsRefused) {
+  ScratchFolder folder;
+  fs::create_directories(folder.site());
+  for (const auto& [text, message] :
+       {std::pair{"/a no-colon-here\n", "_headers line 1: expected \"PATH NAME: VALUE\""},
+        std::pair{"\nrelative X: y\n", "_headers line 2: the path must start with \"/\""}}) {
+    write_file(folder.site() / "_headers", text);
+    const auto started = HomeServer::start({.root = folder.site().string(), .home_domain = "veltrano.com"});
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), message);
+  }
+}
+
+// Down, the port refuses connections and stays the server's; up, it serves;
+// down again, open connections are cut.
+TEST(HomeServerAccepting, RefusesWhileDownAndServesOnceUpOnTheSamePort) {
+  ScratchFolder folder;
+  write_file(folder.site() / "index.html", index_html);
+  auto started = HomeServer::start(
+      {.root = folder.site().string(), .home_domain = "veltrano.com", .refuse_connections = true});
+  ASSERT_TRUE(started) << started.error();
+  HomeServer& server = **started;
+  const std::string address = server.proxy_url();
+  EXPECT_FALSE(HttpClient(address).connected());
+
+  ASSERT_TRUE(server.set_accepting(true));
+  EXPECT_EQ(server.proxy_url(), address);
+  HttpClient kept(address);
+  ASSERT_TRUE(kept.send(get("http://veltrano.com/")));
+  const auto response = kept.read_response();
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body, index_html);
+
+  ASSERT_TRUE(server.set_accepting(false));
+  EXPECT_TRUE(kept.sees_close()) << "a kept-alive connection is cut";
+  EXPECT_FALSE(HttpClient(address).connected());
+  ASSERT_TRUE(server.set_accepting(true));
+  HttpClient again(address);
+  ASSERT_TRUE(again.send(get("http://veltrano.com/")));
+  EXPECT_TRUE(again.read_response());
+}
+
 TEST(HomeServerStart, RefusesWhatItCannotServe) {
   ScratchFolder folder;
   const std::string site = folder.site().string();

@@ -48,7 +48,7 @@ TEST(MenuKeys, CloseWindowAndQuitEndTheShellWithStatusZeroAndNothingOnStandardEr
     ASSERT_FALSE(shell.window.empty()) << shell.process.error_output();
     type_keys(shell.window, {key});
     EXPECT_EQ(shell.process.wait(), 0) << key;
-    EXPECT_EQ(shell.process.error_output(), "") << key;
+    EXPECT_EQ(unexpected_errors(shell.process.error_output()), "") << key;
   }
 }
 
@@ -87,7 +87,7 @@ TEST(AboutDialog, ClosingTheMainWindowWhileItIsOpenEndsTheShell) {
   ASSERT_TRUE(open_about(shell));
   close_window(shell.window);
   EXPECT_EQ(shell.process.wait(), 0);
-  EXPECT_EQ(shell.process.error_output(), "");
+  EXPECT_EQ(unexpected_errors(shell.process.error_output()), "");
 }
 
 TEST(EditMenu, CopyAndPasteKeysCarryTextBetweenTwoFieldsOfThePage) {

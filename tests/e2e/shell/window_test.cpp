@@ -138,7 +138,7 @@ TEST(ShellWindow, ClosingTheWindowEndsTheProcessWithStatusZeroAndNoOutput) {
   ASSERT_FALSE(shell.window.empty());
   close_window(shell.window);
   EXPECT_EQ(shell.process.wait(), 0);
-  EXPECT_EQ(shell.process.error_output(), "");
+  EXPECT_EQ(unexpected_errors(shell.process.error_output()), "");
 }
 
 }  // namespace

@@ -12,31 +12,26 @@ std::filesystem::path build_path(const std::string& relative) {
 std::filesystem::path driver_path() { return build_path("tools/drive/veltrano-drive"); }
 std::filesystem::path shell_path() { return build_path("src/app/veltrano_desktop"); }
 
-namespace {
+std::string unexpected_errors(const std::string& error_output) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < error_output.size()) {
+    const auto end = error_output.find('\n', start);
+    const std::size_t next = end == std::string::npos ? error_output.size() : end + 1;
+    const std::string line = error_output.substr(start, next - start);
+    if (!line.starts_with("veltrano: cannot reach ")) kept += line;
+    start = next;
+  }
+  return kept;
+}
 
-std::vector<nlohmann::json> events_of(const std::vector<nlohmann::json>& events, const std::string& kind) {
+std::vector<nlohmann::json> DriveResult::of(const std::string& kind) const {
   std::vector<nlohmann::json> found;
   for (const auto& e : events) {
     if (e.value("event", "") == kind) found.push_back(e);
   }
   return found;
 }
-
-std::string dump_events(const std::vector<nlohmann::json>& events) {
-  std::string text;
-  for (const auto& e : events) text += e.dump() + "\n";
-  return text;
-}
-
-std::vector<std::string> live_argv(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{driver_path().string(), "--timeout", "60"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return argv;
-}
-
-}  // namespace
-
-std::vector<nlohmann::json> DriveResult::of(const std::string& kind) const { return events_of(events, kind); }
 
 nlohmann::json DriveResult::result() const {
   auto results = of("result");
@@ -48,49 +43,143 @@ nlohmann::json DriveResult::result() const {
 }
 
 std::string DriveResult::dump() const {
-  std::string text = dump_events(events);
+  std::string text;
+  for (const auto& e : events) text += e.dump() + "\n";
   if (!error_output.empty()) text += "standard error:\n" + error_output;
   return text;
 }
 
-RunningDrive::RunningDrive(const DriveRequest& request) : limit_(request.timeout_seconds + 15) {
-  std::filesystem::path home = request.home ? *request.home : own_home_.emplace().path();
+namespace {
+
+std::vector<std::string> arguments(const DriveRequest& request, const TempDir& files) {
   std::vector<std::string> argv{driver_path().string(), "--url", request.url, "--timeout",
                                 std::to_string(request.timeout_seconds)};
-  if (request.page) argv.insert(argv.end(), {"--page", files_.write("page.html", *request.page).string()});
-  if (request.script) argv.insert(argv.end(), {"--script", files_.write("script.js", *request.script).string()});
+  if (request.page) argv.insert(argv.end(), {"--page", files.write("page.html", *request.page).string()});
+  if (request.script) argv.insert(argv.end(), {"--script", files.write("script.js", *request.script).string()});
   for (const auto& kind : request.until) argv.insert(argv.end(), {"--until", kind});
-  if (request.then_script) argv.insert(argv.end(), {"--then-script", files_.write("then.js", *request.then_script).string()});
+  if (request.then_script) argv.insert(argv.end(), {"--then-script", files.write("then.js", *request.then_script).string()});
   if (request.after_load != 1) argv.insert(argv.end(), {"--after-load", std::to_string(request.after_load)});
   if (request.serve) argv.insert(argv.end(), {"--serve", request.serve->string()});
   argv.insert(argv.end(), request.extra_args.begin(), request.extra_args.end());
+  return argv;
+}
 
+std::map<std::string, std::string> environment(const DriveRequest& request, const std::filesystem::path& home) {
   auto env = clean_home_environment(home);
   for (const auto& [name, value] : request.env) env[name] = value;
-  process_ = std::make_unique<Process>(argv, env);
+  return env;
+}
+
+// Reads one event line into `result`; false at the end or the deadline.
+bool read_event(Process& driver, DriveResult& result, std::chrono::milliseconds timeout) {
+  auto line = driver.read_line(timeout);
+  if (!line) return false;
+  auto event = nlohmann::json::parse(*line, nullptr, false);
+  if (event.is_discarded()) {
+    ADD_FAILURE() << "not a JSON line: " << *line;
+    return true;
+  }
+  result.events.push_back(std::move(event));
+  return true;
+}
+
+void check_ending(const DriveResult& result) {
+  EXPECT_FALSE(result.of("exit").empty()) << "the driver printed no exit event:\n" << result.dump();
+  if (!result.events.empty()) {
+    EXPECT_EQ(result.events.back().value("event", ""), "exit") << result.dump();
+  }
+}
+
+}  // namespace
+
+RunningDrive::RunningDrive(const DriveRequest& request) : limit_(request.timeout_seconds + 15) {
+  const std::filesystem::path home = request.home ? *request.home : own_home_.emplace().path();
+  process_ = std::make_unique<Process>(arguments(request, files_), environment(request, home));
 }
 
 DriveResult RunningDrive::finish() {
   DriveResult result;
-  while (auto line = process_->read_line(limit_)) {
-    auto event = nlohmann::json::parse(*line, nullptr, false);
-    if (event.is_discarded()) {
-      ADD_FAILURE() << "not a JSON line: " << *line;
-      continue;
-    }
-    result.events.push_back(event);
+  while (read_event(*process_, result, limit_)) {
   }
   result.status = process_->wait(limit_).value_or(-1);
   result.error_output = process_->error_output();
-  auto exits = result.of("exit");
-  EXPECT_FALSE(exits.empty()) << "the driver printed no exit event:\n" << result.dump();
-  if (!result.events.empty()) {
-    EXPECT_EQ(result.events.back().value("event", ""), "exit") << result.dump();
-  }
+  check_ending(result);
   return result;
 }
 
 DriveResult drive(const DriveRequest& request) { return RunningDrive(request).finish(); }
+
+struct DriveSession::Files {
+  TempDir scripts;
+  std::optional<TempDir> own_home;
+};
+
+DriveSession::DriveSession(const DriveRequest& request)
+    : files_(std::make_unique<Files>()), limit_(request.timeout_seconds + 15) {
+  const std::filesystem::path home = request.home ? *request.home : files_->own_home.emplace().path();
+  auto argv = arguments(request, files_->scripts);
+  argv.push_back("--control");
+  process_ = std::make_unique<Process>(std::move(argv), environment(request, home), true);
+}
+
+DriveSession::~DriveSession() = default;
+
+pid_t DriveSession::pid() const { return process_->pid(); }
+
+nlohmann::json DriveSession::wait_for(const std::function<bool(const nlohmann::json&)>& match,
+                                      std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !read_event(*process_, result_, left)) return nullptr;
+    if (match(result_.events.back())) return result_.events.back();
+  }
+}
+
+bool DriveSession::wait_until(const std::function<bool(const DriveResult&)>& holds, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!holds(result_)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !read_event(*process_, result_, left)) return false;
+  }
+  return true;
+}
+
+void DriveSession::send(const std::string& command) { process_->write(command + "\n"); }
+
+DriveResult DriveSession::finish() {
+  send("quit");
+  while (read_event(*process_, result_, limit_)) {
+  }
+  result_.status = process_->wait(limit_).value_or(-1);
+  result_.error_output = process_->error_output();
+  check_ending(result_);
+  return result_;
+}
+
+std::function<bool(const nlohmann::json&)> is_event(const std::string& kind) {
+  return [kind](const nlohmann::json& e) { return e.value("event", "") == kind; };
+}
+
+std::function<bool(const nlohmann::json&)> finished_load(const std::string& prefix) {
+  return [prefix](const nlohmann::json& e) {
+    return e.value("event", "") == "load" && e.value("phase", "") == "finished" &&
+           e.value("url", "").starts_with(prefix);
+  };
+}
+
+namespace {
+
+std::vector<std::string> live_argv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{driver_path().string(), "--timeout", "60"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+}  // namespace
+
 LiveDrive::LiveDrive(const std::vector<std::string>& args)
     : process_(live_argv(args), clean_home_environment(home_.path())) {}
 
@@ -117,9 +206,15 @@ std::optional<int> LiveDrive::close() {
   return process_.wait();
 }
 
-std::vector<nlohmann::json> LiveDrive::of(const std::string& kind) const { return events_of(events_, kind); }
+std::vector<nlohmann::json> LiveDrive::of(const std::string& kind) const {
+  DriveResult read{.events = events_};
+  return read.of(kind);
+}
 
-std::string LiveDrive::dump() const { return dump_events(events_); }
+std::string LiveDrive::dump() const {
+  DriveResult read{.events = events_};
+  return read.dump();
+}
 
 std::optional<std::filesystem::path> staged_install(const std::filesystem::path& prefix) {
   run_command({"/usr/bin/cmake", "--install", VELTRANO_BUILD_DIR, "--prefix", prefix.string()});

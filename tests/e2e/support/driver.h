@@ -2,6 +2,7 @@
 // Runs the page driver on a page and collects the events it prints.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,11 @@ namespace veltrano::e2e {
 std::filesystem::path build_path(const std::string& relative);  // below the build directory
 std::filesystem::path driver_path();
 std::filesystem::path shell_path();
+
+// Standard error of the real shell without its reports of a start page it
+// cannot reach ("veltrano: cannot reach ..."): these machines have no
+// network, so the real start address always fails.
+std::string unexpected_errors(const std::string& error_output);
 
 struct DriveRequest {
   std::string url = "https://veltrano.com/app";
@@ -44,6 +50,43 @@ struct DriveResult {
 };
 
 DriveResult drive(const DriveRequest& request);
+
+// A driver run the test follows event by event and steers with --control
+// commands ("serve up", "network-changed", ...). It ends on "quit", which
+// finish() sends, or at the request's timeout.
+class DriveSession {
+ public:
+  explicit DriveSession(const DriveRequest& request);
+  ~DriveSession();
+  DriveSession(const DriveSession&) = delete;
+  DriveSession& operator=(const DriveSession&) = delete;
+
+  pid_t pid() const;
+  // Reads events until one satisfies `match` and returns it; null when the
+  // driver ends or the deadline passes first. Every event read is kept.
+  nlohmann::json wait_for(const std::function<bool(const nlohmann::json&)>& match,
+                          std::chrono::seconds timeout = std::chrono::seconds(30));
+  // Reads events until `holds` is true of all read so far; false when the
+  // driver ends or the deadline passes first.
+  bool wait_until(const std::function<bool(const DriveResult&)>& holds,
+                  std::chrono::seconds timeout = std::chrono::seconds(30));
+  void send(const std::string& command);
+  // Sends "quit", reads what is left and waits for the driver to end.
+  DriveResult finish();
+  const DriveResult& so_far() const { return result_; }
+
+ private:
+  struct Files;
+  std::unique_ptr<Files> files_;
+  std::unique_ptr<Process> process_;
+  DriveResult result_;
+  std::chrono::seconds limit_;
+};
+
+// Event matchers for DriveSession::wait_for.
+std::function<bool(const nlohmann::json&)> is_event(const std::string& kind);
+// A finished load of an address that starts with `prefix`.
+std::function<bool(const nlohmann::json&)> finished_load(const std::string& prefix);
 
 // A driver started and not yet finished, for tests that act on its window or
 // look at its process while it runs.

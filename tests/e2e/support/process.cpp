@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -42,7 +44,8 @@ std::map<std::string, std::string> clean_home_environment(const std::filesystem:
           {"NO_AT_BRIDGE", "1"}};
 }
 
-Process::Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env_overrides) {
+Process::Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env_overrides,
+                 bool piped_input) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -64,20 +67,24 @@ Process::Process(std::vector<std::string> argv, const std::map<std::string, std:
   for (auto& s : argv) args.push_back(s.data());
   args.push_back(nullptr);
 
-  int out[2], err[2];
+  int out[2], err[2], in[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (piped_input && pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     dup2(out[1], 1);
     dup2(err[1], 2);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
+    dup2(piped_input ? in[0] : open("/dev/null", O_RDONLY), 0);
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
   close(err[1]);
+  if (piped_input) {
+    close(in[0]);
+    in_fd_ = in[1];
+  }
   out_fd_ = out[0];
   err_fd_ = err[0];
   fcntl(out_fd_, F_SETFL, O_NONBLOCK);
@@ -91,9 +98,48 @@ Process::~Process() {
   }
   close(out_fd_);
   close(err_fd_);
+  if (in_fd_ >= 0) close(in_fd_);
 }
 
 void Process::signal(int sig) { kill(pid_, sig); }
+
+bool Process::write(const std::string& text) {
+  if (in_fd_ < 0) return false;
+  // A child that has gone must not end the test with SIGPIPE.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t n = ::write(in_fd_, text.data() + sent, text.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+  return sent == text.size();
+}
+
+std::vector<pid_t> child_processes(pid_t parent, const std::string& name_prefix) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "PID (COMMAND) STATE PPID ...": the command may hold blanks and brackets.
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    const std::string command = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && command.starts_with(name_prefix)) found.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return found;
+}
 
 void Process::drain_stderr(bool block) {
   char buf[4096];

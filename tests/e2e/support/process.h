@@ -34,7 +34,10 @@ std::map<std::string, std::string> clean_home_environment(const std::filesystem:
 
 class Process {
  public:
-  Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env_overrides);
+  // With `piped_input`, write() feeds the child's standard input; without,
+  // it reads /dev/null.
+  Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env_overrides,
+          bool piped_input = false);
   ~Process();  // kills the child if it still runs
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -47,17 +50,24 @@ class Process {
   // Everything the child wrote to standard error so far (complete after wait()).
   std::string error_output();
   void signal(int sig);
+  // Writes to the child's standard input (piped_input only); false when it
+  // is gone.
+  bool write(const std::string& text);
 
  private:
   bool fill(std::chrono::steady_clock::time_point deadline);
   void drain_stderr(bool block);
 
   pid_t pid_ = -1;
-  int out_fd_ = -1, err_fd_ = -1;
+  int out_fd_ = -1, err_fd_ = -1, in_fd_ = -1;
   std::string out_buffer_, err_buffer_;
   bool out_eof_ = false;
   std::optional<int> status_;
 };
+
+// The children of `parent` whose command name (as /proc/PID/stat has it,
+// at most 15 characters) starts with `name_prefix`.
+std::vector<pid_t> child_processes(pid_t parent, const std::string& name_prefix);
 
 // Runs a command to completion and returns its standard output.
 std::string run_command(const std::vector<std::string>& argv,
