@@ -43,6 +43,16 @@ class MouseEvent extends Event {
   }
 }
 
+// The forwarder's string as the native side reads it: a line each for
+// whether the top window sent it, the origin and the address, then the
+// message, line breaks and all.
+function readForwarded(text) {
+  if (typeof text !== 'string') return { unreadable: text };
+  const lines = text.split('\n');
+  if (lines.length < 4 || !['0', '1'].includes(lines[0])) return { unreadable: text };
+  return { fromTop: lines[0] === '1', origin: lines[1], href: lines[2], message: lines.slice(3).join('\n') };
+}
+
 // A fresh page: the scripts run in order in a realm of their own, and the
 // forwarder in another realm standing in for the shell's script world, first
 // or last (or not at all). Both share the window's event listeners and the document, as two
@@ -110,7 +120,7 @@ function page(before, { forwarder = 'last' } = {}) {
     window: worldWindow,
     document,
     location: { href: PAGE_URL, origin: new URL(PAGE_URL).origin },
-    webkit: { messageHandlers: { ipc: { postMessage: (message) => page.posted.push(message) } } },
+    webkit: { messageHandlers: { ipc: { postMessage: (text) => page.posted.push(readForwarded(text)) } } },
   });
   const forward = () => vm.runInContext(FORWARDER, world, { filename: 'ipc_forwarder.js' });
   if (before) before(window);
