@@ -81,7 +81,8 @@ TEST(Appearance, AChangeOnTheDesktopFlipsThePageLiveAndTheShellsPageFollows) {
                           return [q.matches, getComputedStyle(document.body).backgroundColor];)",
                         .then_script = until_light,
                         .serve = site.path(),
-                        .extra_args = {"--serve-down", "--retry-pauses", "600000"}});
+                        .extra_args = {"--serve-down", "--retry-pauses", "600000"},
+                        .control = true});
   const json dark = session.wait_for(is_event("result"));
   desktop.send("color-scheme 2");
   const json light = session.wait_for(is_event("result"));
@@ -146,7 +147,8 @@ TEST(Spelling, TextFieldsAreCheckedInTheLocalesLanguage) {
                             }
                             document.activeElement.blur();
                             return [known.value, unknown.value];)",
-                          .env = {{"LANGUAGE", c.language}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", ""}}});
+                          .env = {{"LANGUAGE", c.language}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", ""}},
+                          .control = true});
     ASSERT_FALSE(session.wait_for(is_event("result")).is_null()) << c.language << session.so_far().dump();
     const auto window = find_window(session.pid());
     ASSERT_TRUE(window) << c.language;

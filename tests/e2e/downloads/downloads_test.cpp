@@ -73,7 +73,7 @@ class Downloads : public ::testing::Test {
     if (!server) server = &own_server.emplace(notification_server, bus.address(), std::vector<std::string>{});
     EXPECT_TRUE(server->ready());
     DriveSession session({.url = "https://veltrano.com/app/", .script = "return 0;", .serve = site.path(),
-                          .home = home.path()});
+                          .home = home.path(), .control = true});
     EXPECT_FALSE(session.wait_for(is_event("result")).is_null()) << session.so_far().dump();
     TempDir scripts;
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -171,7 +171,7 @@ TEST_F(Downloads, WithoutAFileManagerTheClickOpensTheFolder) {
                           .script = "const a = document.createElement('a'); a.href = '/files/report.csv';"
                                     "a.download = 'report.csv'; document.body.append(a); a.click(); return 1;",
                           .serve = site.path(),
-                          .home = home.path()});
+                          .home = home.path(), .control = true});
     EXPECT_TRUE(session.wait_until([](const DriveResult& r) { return !r.of("open").empty(); }))
         << session.so_far().dump();
     run = session.finish();

@@ -13,18 +13,15 @@ namespace {
 
 using nlohmann::json;
 
-// For a finished run or one still going.
-template <typename Run>
-std::vector<std::string> opened(const Run& run) {
+std::vector<std::string> opened(const DriveResult& run) {
   std::vector<std::string> addresses;
   for (const auto& e : run.of("open")) addresses.push_back(e["address"]);
   return addresses;
 }
 
-template <typename Run>
-std::optional<bool> decision_for(const Run& run, const std::string& url) {
+std::optional<bool> decision_for(const DriveResult& run, const std::string& url) {
   for (const auto& e : run.of("navigation")) {
-    if (e["url"] == url) return e["allowed"].template get<bool>();
+    if (e["url"] == url) return e["allowed"].get<bool>();
   }
   return std::nullopt;
 }
@@ -218,14 +215,16 @@ TEST_F(ServedSite, AServerRedirectToAForeignHostIsRefusedAndOpened) {
 }
 
 TEST_F(ServedSite, AnHttpsPageSentToHttpOnTheHomeDomainEndsOnHttps) {
-  TempDir files;
-  LiveDrive run({"--url", "https://veltrano.com/app/", "--serve", site.path().string(), "--script",
-                  files.write("s.js", "location.href = '/insecure'; return 1;").string(), "--until", "never"});
-  ASSERT_TRUE(run.wait_until([](const json& e) {
+  DriveSession session({.url = "https://veltrano.com/app/",
+                        .script = "location.href = '/insecure'; return 1;",
+                        .until = {"never"},
+                        .serve = site.path()});
+  const auto next = session.wait_for([](const json& e) {
     return e["event"] == "load" && e["phase"] == "started" && e["url"] != "https://veltrano.com/app/";
-  })) << run.dump();
-  EXPECT_EQ(run.of("load").back()["url"], "https://veltrano.com/start/") << run.dump();
-  EXPECT_EQ(run.close(), 0);
+  });
+  EXPECT_EQ(next.value("url", ""), "https://veltrano.com/start/") << session.so_far().dump();
+  const auto run = session.close();
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(decision_for(run, "http://veltrano.com/start/"), false) << run.dump();
   EXPECT_EQ(decision_for(run, "https://veltrano.com/start/"), true) << run.dump();
   for (const auto& load : run.of("load")) EXPECT_TRUE(load["url"].get<std::string>().starts_with("https:")) << load;
@@ -233,14 +232,16 @@ TEST_F(ServedSite, AnHttpsPageSentToHttpOnTheHomeDomainEndsOnHttps) {
 }
 
 TEST_F(ServedSite, AnHttpsAddressThatKeepsSendingTheWindowToHttpIsGivenUp) {
-  TempDir files;
-  LiveDrive run({"--url", "https://veltrano.com/start/", "--serve", site.path().string(), "--script",
-                  files.write("s.js", "location.href = '/loop'; return 1;").string(), "--until", "never"});
-  ASSERT_TRUE(run.wait_for("stderr")) << run.dump();
-  EXPECT_EQ(run.of("stderr").at(0)["line"],
+  DriveSession session({.url = "https://veltrano.com/start/",
+                        .script = "location.href = '/loop'; return 1;",
+                        .until = {"never"},
+                        .serve = site.path()});
+  const auto line = session.wait_for(is_event("stderr"));
+  EXPECT_EQ(line.value("line", ""),
             "veltrano: not loading https://veltrano.com/loop: it keeps sending the window back to http")
-      << run.dump();
-  EXPECT_EQ(run.close(), 0);
+      << session.so_far().dump();
+  const auto run = session.close();
+  EXPECT_EQ(run.status, 0);
   for (const auto& load : run.of("load")) EXPECT_TRUE(load["url"].get<std::string>().starts_with("https:")) << load;
   EXPECT_EQ(run.of("stderr").size(), 1u) << run.dump();
 }
@@ -248,14 +249,13 @@ TEST_F(ServedSite, AnHttpsAddressThatKeepsSendingTheWindowToHttpIsGivenUp) {
 TEST(Links, AnAddressThatDoesNotParseIsRefused) {
   // The web view hands on what it is asked to load even when that is no
   // address at all.
-  TempDir files;
-  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", links_page).string(),
-                  "--load", "https://exa mple.org/"});
-  ASSERT_TRUE(run.wait_until([](const json& e) { return e["event"] == "navigation" && e["url"] != "https://veltrano.com/app"; }))
-      << run.dump();
-  EXPECT_EQ(run.of("navigation").back(), json({{"event", "navigation"}, {"url", "https://exa mple.org/"},
-                                               {"allowed", false}}));
-  EXPECT_EQ(run.close(), 0);
+  DriveSession session({.page = links_page, .extra_args = {"--load", "https://exa mple.org/"}});
+  const auto decision = session.wait_for(
+      [](const json& e) { return e["event"] == "navigation" && e["url"] != "https://veltrano.com/app"; });
+  EXPECT_EQ(decision, json({{"event", "navigation"}, {"url", "https://exa mple.org/"}, {"allowed", false}}))
+      << session.so_far().dump();
+  const auto run = session.close();
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.of("load").size(), 2u) << "the first page's load only:\n" << run.dump();
   EXPECT_TRUE(opened(run).empty()) << run.dump();
 }
@@ -296,24 +296,26 @@ await new Promise((resolve) => {
 return violations;)";
 
 TEST(Links, FramesOpenNothingWithoutTheUserWhileOneClickOpensOnce) {
-  TempDir files;
   // The script only waits: anything it started itself would count as the
   // user's doing.
-  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", busy_page).string(),
-                  "--script", files.write("s.js", wait_for_refusals).string(), "--until", "open",
-                  "--then-script", files.write("t.js", "return location.href;").string()});
-  ASSERT_TRUE(run.wait_for("result")) << run.dump();
+  DriveSession session({.page = busy_page,
+                        .script = wait_for_refusals,
+                        .until = {"open"},
+                        .then_script = "return location.href;",
+                        .timeout_seconds = 60});
+  const auto refusals = session.wait_for(is_event("result"));
+  ASSERT_FALSE(refusals.is_null()) << session.so_far().dump();
   // Every frame load and move was refused by the engine before anyone was
   // asked.
-  EXPECT_GE(run.of("result").at(0)["value"].get<int>(), 75) << run.dump();
-  EXPECT_TRUE(opened(run).empty()) << run.dump();
+  EXPECT_GE(refusals["value"].get<int>(), 75) << session.so_far().dump();
+  EXPECT_TRUE(opened(session.so_far()).empty()) << session.so_far().dump();
 
-  auto window = find_window(run.pid());
+  auto window = find_window(session.pid());
   ASSERT_TRUE(window);
   run_command({"/usr/bin/xdotool", "mousemove", "--window", *window, "--sync", "200", "200", "click", "1"});
-  ASSERT_TRUE(run.wait_for("result")) << run.dump();
+  const auto run = session.finish();
+  ASSERT_EQ(run.of("result").size(), 2u) << run.dump();
   EXPECT_EQ(run.of("result").at(1)["value"], "https://veltrano.com/app");
-  run.wait_for("exit");
   EXPECT_EQ(opened(run), std::vector<std::string>{"https://example.org/clicked"}) << run.dump();
   for (const auto& navigation : run.of("navigation")) {
     const auto url = navigation["url"].get<std::string>();

@@ -212,7 +212,7 @@ TEST_F(Notifications, AFloodToAServerThatNeverAnswersHoldsAFixedNumberOfThreads)
   constexpr int count = 5000;
   NotificationServer server(bus.address(), {"--never-reply"});
   ASSERT_TRUE(server.ready());
-  RunningDrive running({.url = "https://veltrano.com/app/",
+  DriveSession running({.url = "https://veltrano.com/app/",
                         .script = wait_for_file("go") +
                                   "const calls = [];"
                                   "for (let i = 0; i < " + std::to_string(count) + "; ++i)"
@@ -252,7 +252,7 @@ TEST_F(Notifications, AFloodToAServerThatNeverAnswersHoldsAFixedNumberOfThreads)
 TEST_F(Notifications, AClickOnANotificationBringsTheMinimisedWindowBackWithTheClicksToken) {
   NotificationServer server(bus.address(), {"--activate"});
   ASSERT_TRUE(server.ready());
-  RunningDrive running({.url = "https://veltrano.com/app/",
+  DriveSession running({.url = "https://veltrano.com/app/",
                         .script = wait_for_file("minimised") + "new Notification('Back'); return 1;",
                         .until = {"notification"},
                         .then_script = wait_for_file("seen") + "return 'seen';",
@@ -285,7 +285,7 @@ TEST_F(Notifications, AClickOnANotificationBringsTheMinimisedWindowBackWithTheCl
 TEST_F(Notifications, TheShellOutlivesItsSessionBus) {
   NotificationServer server(bus.address(), {});
   ASSERT_TRUE(server.ready());
-  RunningDrive running({.url = "https://veltrano.com/app/",
+  DriveSession running({.url = "https://veltrano.com/app/",
                         .script = "new Notification('before'); return 1;",
                         // The shell reports the bus gone; then the page goes on.
                         .until = {"stderr"},

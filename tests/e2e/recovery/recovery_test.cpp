@@ -103,7 +103,8 @@ TEST_F(Recovery, TheNetworkComingBackBringsThePageWithTheBridgeAndTheLinkPolicy)
                                        "return [location.href, document.title, frames[0].location.href];",
                         .after_load = 2,
                         .serve = site.path(),
-                        .extra_args = {"--serve-down", "--retry-pauses", "600000"}});
+                        .extra_args = {"--serve-down", "--retry-pauses", "600000"},
+                        .control = true});
   ASSERT_FALSE(session.wait_for(finished_load(shell_page)).is_null()) << session.so_far().dump();
   session.send("serve up");
   session.send("network-changed");
@@ -133,7 +134,8 @@ TEST_F(Recovery, TheTimerRetriesUntilTheServerIsBack) {
   DriveSession session({.url = start,
                         .script = bridge_works,
                         .serve = site.path(),
-                        .extra_args = {"--serve-down", "--retry-pauses", "50,100", "--count-loads-of", start}});
+                        .extra_args = {"--serve-down", "--retry-pauses", "50,100", "--count-loads-of", start},
+                        .control = true});
   // A retry by the timer has failed as well: one line each.
   ASSERT_FALSE(session.wait_for(is_event("stderr")).is_null());
   ASSERT_FALSE(session.wait_for(is_event("stderr")).is_null()) << session.so_far().dump();
@@ -171,7 +173,8 @@ TEST_F(Recovery, AnHttpErrorStatusIsTheApplicationsOwnPage) {
 }
 
 TEST_F(Recovery, AKilledWebProcessIsReloadedWithAWorkingBridge) {
-  DriveSession session({.url = start, .script = bridge_works, .after_load = 2, .serve = site.path()});
+  DriveSession session({.url = start, .script = bridge_works, .after_load = 2, .serve = site.path(),
+                        .control = true});
   ASSERT_FALSE(session.wait_for(finished_load(start)).is_null()) << session.so_far().dump();
   kill_web_processes(session.pid());
   const json result = session.wait_for(is_event("result"));
@@ -187,7 +190,8 @@ TEST_F(Recovery, KilledTwiceQuicklyShowsTheShellsPageWithReload) {
                         .script = look.substr(0, look.rfind("return")) +
                                   "setTimeout(() => action.click(), 0);" + look.substr(look.rfind("return")),
                         .after_load = 3,
-                        .serve = site.path()});
+                        .serve = site.path(),
+                        .control = true});
   ASSERT_FALSE(session.wait_for(finished_load(start)).is_null()) << session.so_far().dump();
   kill_web_processes(session.pid());
   ASSERT_FALSE(session.wait_for(finished_load(start)).is_null()) << session.so_far().dump();

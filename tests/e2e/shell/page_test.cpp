@@ -51,18 +51,17 @@ await framePrinted;
 document.execCommand('print');
 document.getElementById('f').contentWindow.print.call(window);
 return 'printed';)";
-  TempDir files;
   // Kept running after its script by waiting for an event that never comes;
   // closing its window ends it.
-  LiveDrive run({"--url", "https://veltrano.com/app", "--page", files.write("p.html", page).string(), "--script",
-                 files.write("s.js", script).string(), "--until", "never"});
+  DriveSession run({.page = page, .script = script, .until = {"never"}, .timeout_seconds = 60});
   // A print window would have held the page inside its print() until closed.
-  ASSERT_TRUE(run.wait_for("result")) << run.dump();
-  EXPECT_EQ(run.of("result").at(0)["value"], "printed");
+  const auto result = run.wait_for(is_event("result"));
+  ASSERT_FALSE(result.is_null()) << run.so_far().dump();
+  EXPECT_EQ(result["value"], "printed");
   auto window = find_window(run.pid());
   ASSERT_TRUE(window);
   EXPECT_EQ(visible_windows(run.pid()), std::vector<std::string>{*window});
-  EXPECT_EQ(run.close(), 0);
+  EXPECT_EQ(run.close().status, 0);
 }
 
 TEST(ShellPage, CookiesSurviveARestart) {

@@ -92,34 +92,17 @@ void check_ending(const DriveResult& result) {
 
 }  // namespace
 
-RunningDrive::RunningDrive(const DriveRequest& request) : limit_(request.timeout_seconds + 15) {
-  const std::filesystem::path home = request.home ? *request.home : own_home_.emplace().path();
-  process_ = std::make_unique<Process>(arguments(request, files_), environment(request, home));
-}
-
-DriveResult RunningDrive::finish() {
-  DriveResult result;
-  while (read_event(*process_, result, limit_)) {
-  }
-  result.status = process_->wait(limit_).value_or(-1);
-  result.error_output = process_->error_output();
-  check_ending(result);
-  return result;
-}
-
-DriveResult drive(const DriveRequest& request) { return RunningDrive(request).finish(); }
-
 struct DriveSession::Files {
   TempDir scripts;
   std::optional<TempDir> own_home;
 };
 
 DriveSession::DriveSession(const DriveRequest& request)
-    : files_(std::make_unique<Files>()), limit_(request.timeout_seconds + 15) {
+    : files_(std::make_unique<Files>()), limit_(request.timeout_seconds + 15), control_(request.control) {
   const std::filesystem::path home = request.home ? *request.home : files_->own_home.emplace().path();
   auto argv = arguments(request, files_->scripts);
-  argv.push_back("--control");
-  process_ = std::make_unique<Process>(std::move(argv), environment(request, home), true);
+  if (control_) argv.push_back("--control");
+  process_ = std::make_unique<Process>(std::move(argv), environment(request, home), control_);
 }
 
 DriveSession::~DriveSession() = default;
@@ -150,7 +133,7 @@ bool DriveSession::wait_until(const std::function<bool(const DriveResult&)>& hol
 void DriveSession::send(const std::string& command) { process_->write(command + "\n"); }
 
 DriveResult DriveSession::finish() {
-  send("quit");
+  if (control_) send("quit");
   while (read_event(*process_, result_, limit_)) {
   }
   result_.status = process_->wait(limit_).value_or(-1);
@@ -158,6 +141,15 @@ DriveResult DriveSession::finish() {
   check_ending(result_);
   return result_;
 }
+
+DriveResult DriveSession::close() {
+  const auto window = find_window(process_->pid());
+  EXPECT_TRUE(window.has_value()) << "the driver shows no window:\n" << result_.dump();
+  if (window) close_window(*window);
+  return finish();
+}
+
+DriveResult drive(const DriveRequest& request) { return DriveSession(request).finish(); }
 
 std::function<bool(const nlohmann::json&)> is_event(const std::string& kind) {
   return [kind](const nlohmann::json& e) { return e.value("event", "") == kind; };
@@ -168,52 +160,6 @@ std::function<bool(const nlohmann::json&)> finished_load(const std::string& pref
     return e.value("event", "") == "load" && e.value("phase", "") == "finished" &&
            e.value("url", "").starts_with(prefix);
   };
-}
-
-namespace {
-
-std::vector<std::string> live_argv(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{driver_path().string(), "--timeout", "60"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return argv;
-}
-
-}  // namespace
-
-LiveDrive::LiveDrive(const std::vector<std::string>& args)
-    : process_(live_argv(args), clean_home_environment(home_.path())) {}
-
-bool LiveDrive::wait_for(const std::string& kind) {
-  return wait_until([&](const nlohmann::json& event) { return event.value("event", "") == kind; });
-}
-
-bool LiveDrive::wait_until(const std::function<bool(const nlohmann::json&)>& wanted) {
-  while (auto line = process_.read_line()) {
-    auto event = nlohmann::json::parse(*line, nullptr, false);
-    if (event.is_discarded()) {
-      ADD_FAILURE() << "not a JSON line: " << *line;
-      continue;
-    }
-    events_.push_back(event);
-    if (wanted(events_.back())) return true;
-  }
-  return false;
-}
-
-std::optional<int> LiveDrive::close() {
-  if (auto window = find_window(process_.pid())) close_window(*window);
-  wait_until([](const nlohmann::json&) { return false; });
-  return process_.wait();
-}
-
-std::vector<nlohmann::json> LiveDrive::of(const std::string& kind) const {
-  DriveResult read{.events = events_};
-  return read.of(kind);
-}
-
-std::string LiveDrive::dump() const {
-  DriveResult read{.events = events_};
-  return read.dump();
 }
 
 std::optional<std::filesystem::path> staged_install(const std::filesystem::path& prefix) {

@@ -36,6 +36,7 @@ struct DriveRequest {
   std::vector<std::string> extra_args;
   std::map<std::string, std::string> env;  // on top of the clean HOME
   int timeout_seconds = 30;
+  bool control = false;  // steered with DriveSession::send (--control)
 };
 
 struct DriveResult {
@@ -49,11 +50,10 @@ struct DriveResult {
   std::string dump() const;  // every event, for failure messages
 };
 
-DriveResult drive(const DriveRequest& request);
-
-// A driver run the test follows event by event and steers with --control
-// commands ("serve up", "network-changed", ...). It ends on "quit", which
-// finish() sends, or at the request's timeout.
+// A driver run the test follows event by event while it runs, to act on its
+// window or its process between events. With `control` set in the request
+// the test also steers it with commands ("serve up", "network-changed",
+// "script FILE", ...), and the run ends only on "quit" or its timeout.
 class DriveSession {
  public:
   explicit DriveSession(const DriveRequest& request);
@@ -70,9 +70,12 @@ class DriveSession {
   // driver ends or the deadline passes first.
   bool wait_until(const std::function<bool(const DriveResult&)>& holds,
                   std::chrono::seconds timeout = std::chrono::seconds(30));
-  void send(const std::string& command);
-  // Sends "quit", reads what is left and waits for the driver to end.
+  void send(const std::string& command);  // a run with `control` only
+  // Reads the rest and waits for the driver to end, after sending "quit" to
+  // a run with `control`.
   DriveResult finish();
+  // Closes the driver's window as the user would, then finish().
+  DriveResult close();
   const DriveResult& so_far() const { return result_; }
 
  private:
@@ -81,50 +84,16 @@ class DriveSession {
   std::unique_ptr<Process> process_;
   DriveResult result_;
   std::chrono::seconds limit_;
+  bool control_;
 };
+
+// The run of a driver that ends by itself, read to its end.
+DriveResult drive(const DriveRequest& request);
 
 // Event matchers for DriveSession::wait_for.
 std::function<bool(const nlohmann::json&)> is_event(const std::string& kind);
 // A finished load of an address that starts with `prefix`.
 std::function<bool(const nlohmann::json&)> finished_load(const std::string& prefix);
-
-// A driver started and not yet finished, for tests that act on its window or
-// look at its process while it runs.
-class RunningDrive {
- public:
-  explicit RunningDrive(const DriveRequest& request);
-  pid_t pid() const { return process_->pid(); }
-  // Reads every event until the driver ends; the run as drive() gives it.
-  DriveResult finish();
-
- private:
-  TempDir files_;
-  std::optional<TempDir> own_home_;
-  std::chrono::seconds limit_;
-  std::unique_ptr<Process> process_;
-};
-
-// The driver started with `args` (after --timeout 60) on a clean HOME and
-// read as it goes, for tests that act on its window between events. Each
-// wait reads until the event it wants or the end of the output.
-class LiveDrive {
- public:
-  explicit LiveDrive(const std::vector<std::string>& args);
-
-  bool wait_for(const std::string& kind);
-  bool wait_until(const std::function<bool(const nlohmann::json&)>& wanted);
-  // Closes the window and reads the rest; the exit status.
-  std::optional<int> close();
-
-  pid_t pid() const { return process_.pid(); }
-  std::vector<nlohmann::json> of(const std::string& kind) const;
-  std::string dump() const;
-
- private:
-  TempDir home_;
-  Process process_;
-  std::vector<nlohmann::json> events_;
-};
 
 // This build installed below `prefix` (cmake --install); the data folder
 // ("<prefix>/share") to put on XDG_DATA_DIRS, or nothing when it failed.
