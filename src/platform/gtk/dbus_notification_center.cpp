@@ -105,11 +105,6 @@ struct DbusNotificationCenter::Delivery {
   bool resent = false;      // sent again once, after its server had gone
 };
 
-struct DbusNotificationCenter::CapabilityLookup {
-  DbusNotificationCenter* centre;
-  std::uint64_t server_generation;
-};
-
 DbusNotificationCenter::DbusNotificationCenter(DbusCenterOptions options)
     : options_(std::move(options)),
       context_(g_main_context_new()),
@@ -167,6 +162,7 @@ GDBusConnection* DbusNotificationCenter::connection() {
     subscription_.unsubscribe();
     owner_subscription_.unsubscribe();
     forget_server();
+    announced_owner_.reset();
     tokens_.clear();
     std::lock_guard lock(shown_mutex_);
     shown_.clear();
@@ -234,13 +230,11 @@ void DbusNotificationCenter::ask_capabilities(GDBusConnection* bus) {
       g_dbus_message_new_method_call(dbus::service, dbus::path, dbus::interface, dbus::get_capabilities));
   asking_ = true;
   g_dbus_connection_send_message_with_reply(bus, message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, dbus::call_timeout_ms,
-                                            nullptr, cancellable_.get(), &DbusNotificationCenter::on_capabilities,
-                                            std::make_unique<CapabilityLookup>(this, server_generation_).release());
+                                            nullptr, cancellable_.get(), &DbusNotificationCenter::on_capabilities, this);
 }
 
-void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
-  const std::unique_ptr<CapabilityLookup> lookup(static_cast<CapabilityLookup*>(data));
-  DbusNotificationCenter& centre = *lookup->centre;
+void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* result, gpointer self) {
+  DbusNotificationCenter& centre = *static_cast<DbusNotificationCenter*>(self);
   centre.asking_ = false;
   std::vector<std::unique_ptr<Delivery>> waiting;
   waiting.swap(centre.waiting_);
@@ -261,10 +255,15 @@ void DbusNotificationCenter::on_capabilities(GObject* source, GAsyncResult* resu
 
   // A server that answers GetCapabilities with an error is still the server.
   const Server server{sender, outcome.error ? true : reads_body_markup(g_dbus_message_get_body(reply.get()))};
-  // An owner change while the question was out makes the answer stale for
-  // later notifications; these ones still go where it came from, so their
-  // body matches the server that takes them.
-  if (lookup->server_generation == centre.server_generation_) centre.server_ = server;
+  // The bus sends owner changes and replies to this connection in the order
+  // they happened, so the owner it announced last is the owner when this
+  // server answered; a change that arrived while the question was out (a
+  // server taking over just before it was asked) is no reason to ask again.
+  // When the owner announced is another name, the server lost the service
+  // while answering: its answer is not kept for later notifications. These
+  // ones still go where it came from, so their body matches the server that
+  // takes them.
+  if (!centre.announced_owner_ || *centre.announced_owner_ == server.unique_name) centre.server_ = server;
   for (auto& delivery : waiting) centre.send_notify(G_DBUS_CONNECTION(source), std::move(delivery), server);
 }
 
@@ -305,16 +304,21 @@ void DbusNotificationCenter::on_notify_reply(GObject* source, GAsyncResult* resu
   centre.finish(std::move(delivery));
 }
 
-void DbusNotificationCenter::forget_server() {
-  server_.reset();
-  ++server_generation_;
-}
+void DbusNotificationCenter::forget_server() { server_.reset(); }
 
 void DbusNotificationCenter::on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                              const gchar*, GVariant*, gpointer self) {
+                                              const gchar*, GVariant* parameters, gpointer self) {
+  auto& centre = *static_cast<DbusNotificationCenter*>(self);
   // Subscribed for the service's name only: whatever the change, the next
-  // delivery asks the new owner.
-  static_cast<DbusNotificationCenter*>(self)->forget_server();
+  // delivery asks the new owner. The change is kept too, because it may come
+  // in while a question is out without making its answer stale (see
+  // on_capabilities).
+  const gchar* new_owner = "";
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) {
+    g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &new_owner);
+  }
+  centre.announced_owner_ = new_owner;
+  centre.forget_server();
 }
 
 void DbusNotificationCenter::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,

@@ -65,7 +65,6 @@ class DbusNotificationCenter final : public platform::NotificationCenter {
 
  private:
   struct Delivery;
-  struct CapabilityLookup;
   // The server that owns the service, as far as the centre knows.
   struct Server {
     std::string unique_name;
@@ -112,8 +111,10 @@ class DbusNotificationCenter final : public platform::NotificationCenter {
   // Deliveries waiting for the one capability lookup in flight.
   std::vector<std::unique_ptr<Delivery>> waiting_;
   bool asking_ = false;
-  // Counts owner changes, so that a lookup answered after one is not cached.
-  std::uint64_t server_generation_ = 0;
+  // The service's owner as the latest owner change said ("" for none);
+  // unset until the first change seen on this connection. A capability
+  // answer is kept only from this owner.
+  std::optional<std::string> announced_owner_;
   // Activation tokens of clicks whose action has not arrived yet.
   std::map<std::uint32_t, std::string> tokens_;
   int in_flight_ = 0;
