@@ -10,6 +10,10 @@
 namespace veltrano {
 namespace {
 
+// The line says so in words.
+static_assert(unasked_hand_over_limit == 10 && unasked_hand_over_window == std::chrono::seconds(10),
+              "hand_over_dropped_line names the limit");
+
 bool is_home_host(std::string_view host, std::string_view home_domain) {
   // The parser has already lower-cased the host and put international
   // names in ASCII form, so a byte comparison is enough. IP hosts never
