@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+
+#include "support/utf8_text.h"
 
 namespace veltrano {
 namespace {
@@ -11,42 +12,6 @@ namespace {
 constexpr std::array<std::string_view, 5> double_extensions{".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".tar.lz"};
 // Longer "extensions" are more likely part of the name ("v1.2 final draft").
 constexpr std::size_t max_extension_bytes = 16;
-
-// Code points that change how the rest of a name is displayed: a name like
-// "invoice<RLO>fdp.exe" would show as "invoiceexe.pdf".
-bool is_direction_control(std::uint32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-bool is_control(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// Decodes one UTF-8 sequence at `text[i]`; its length and code point, or
-// nothing for a byte that does not start a well-formed sequence.
-std::optional<std::pair<std::size_t, std::uint32_t>> decode(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return std::pair<std::size_t, std::uint32_t>{1, lead};
-  std::size_t length;
-  std::uint32_t c;
-  std::uint32_t min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, min = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (i + length > text.size()) return std::nullopt;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past Unicode are not UTF-8.
-  if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
-  return std::pair<std::size_t, std::uint32_t>{length, c};
-}
 
 bool is_trimmed(char c) { return c == '.' || c == ' ' || c == '\t'; }
 
@@ -85,21 +50,17 @@ std::string safe_download_name(std::string_view suggested) {
   // "_", and so does every byte that is not UTF-8.
   std::string name;
   name.reserve(suggested.size());
-  for (std::size_t i = 0; i < suggested.size();) {
-    const auto decoded = decode(suggested, i);
-    if (!decoded) {
-      name += '_';
-      ++i;
-      continue;
-    }
-    const auto [length, c] = *decoded;
-    if (is_control(c) || is_direction_control(c)) {
+  support::for_each_character(suggested, [&](std::int32_t c, std::string_view bytes) {
+    // A name like "invoice<U+202E>fdp.exe" would show as "invoiceexe.pdf".
+    if (c < 0) {
+      name.append(bytes.size(), '_');
+    } else if (support::is_control_character(c) || support::is_direction_formatting(c) ||
+               support::is_direction_mark(c)) {
       name += '_';
     } else {
-      name.append(suggested.substr(i, length));
+      name += bytes;
     }
-    i += length;
-  }
+  });
 
   // 3. No hidden files, and no blanks or dots at either end.
   std::size_t first = 0;

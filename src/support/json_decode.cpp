@@ -1,15 +1,19 @@
 #include "support/json_decode.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "support/utf8_text.h"
+
 namespace veltrano::json_decode {
 namespace {
+
+using support::for_each_character;
+using support::replacement_character;
 
 constexpr std::string_view recursion_limit_exceeded = "recursion limit exceeded";
 
@@ -19,22 +23,17 @@ constexpr std::string_view recursion_limit_exceeded = "recursion limit exceeded"
 std::string readable_message(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
+  for_each_character(text, [&](std::int32_t c, std::string_view bytes) {
     if (c < 0) {
-      out += "\xEF\xBF\xBD";
+      out += replacement_character;
     } else if (u_iscntrl(c)) {
       char name[16];
       std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
       out += name;
     } else {
-      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      out += bytes;
     }
-  }
+  });
   return out;
 }
 
@@ -190,22 +189,16 @@ bool shown_escaped(UChar32 c) {
 // raw control character or an unbalanced quote.
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
+  for_each_character(text, [&](std::int32_t c, std::string_view bytes) {
     const bool malformed = c < 0;
     if (malformed) c = 0xFFFD;  // not UTF-8: show the replacement character
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case 0: out += "\\0"; continue;
+      case '"': out += "\\\""; return;
+      case '\\': out += "\\\\"; return;
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      case 0: out += "\\0"; return;
       default: break;
     }
     if (shown_escaped(c)) {
@@ -213,11 +206,11 @@ std::string debug_quoted(std::string_view text) {
       std::snprintf(hex, sizeof hex, "\\u{%x}", static_cast<unsigned>(c));
       out += hex;
     } else if (malformed) {
-      out += "\xEF\xBF\xBD";
+      out += replacement_character;
     } else {
-      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      out += bytes;
     }
-  }
+  });
   out += '"';
   return out;
 }
@@ -316,7 +309,7 @@ std::optional<std::string> with_well_formed_strings(std::string_view text) {
       std::int32_t length = 0;
       UChar32 code_point;
       U8_NEXT(bytes, length, static_cast<std::int32_t>(window.size()), code_point);
-      if (code_point < 0) replace(i, i + static_cast<std::size_t>(length), "\xEF\xBF\xBD");
+      if (code_point < 0) replace(i, i + static_cast<std::size_t>(length), replacement_character);
       i += static_cast<std::size_t>(length);
     }
   }

@@ -1,0 +1,45 @@
+#pragma once
+// Walking UTF-8 text from outside (a page, a server, a library's message)
+// one character at a time, for the code that cleans it up before it is shown
+// or used as a name, and the classes of characters that code removes.
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace veltrano::support {
+
+// U+FFFD, what an ill-formed sequence is shown as.
+inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+// Calls `visit(code_point, bytes)` for each character of `text` in order:
+// its code point and its bytes, or -1 and the bytes of one ill-formed
+// sequence (the longest start of one that could still have been well formed,
+// at least one byte).
+template <class Visit>
+void for_each_character(std::string_view text, Visit&& visit) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    visit(static_cast<std::int32_t>(c),
+          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  }
+}
+
+// C0 controls, DEL and C1 controls.
+constexpr bool is_control_character(std::int32_t c) { return (c >= 0 && c < 0x20) || (c >= 0x7F && c <= 0x9F); }
+
+// Direction embeddings, overrides and isolates (U+202A..U+202E,
+// U+2066..U+2069): they reorder the text that follows them.
+constexpr bool is_direction_formatting(std::int32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The direction marks (U+200E, U+200F, U+061C): invisible, they only change
+// how neighbouring characters are ordered.
+constexpr bool is_direction_mark(std::int32_t c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
+
+}  // namespace veltrano::support
