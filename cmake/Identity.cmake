@@ -2,7 +2,7 @@
 # veltrano::config::application_identifier: the domain's labels in reverse
 # order, then ".desktop" ("veltrano.com" gives "com.veltrano.desktop"). The
 # desktop entry, the icons and the AppStream file are named after it, so it
-# has to be known when the project is configured; unit_config checks that
+# has to be known when the project is configured; unit_shell checks that
 # the two agree.
 function(veltrano_application_identifier out home_domain)
   string(REPLACE "." ";" _labels "${home_domain}")

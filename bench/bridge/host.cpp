@@ -53,11 +53,11 @@
 #include "bridge/result_script.h"
 #include "bridge/scheme_transport.h"
 #include "bridge/shell_grants.h"
-#include "lib/build_config.h"
-#include "lib/context.h"
-#include "lib/main_window.h"
-#include "lib/page_scripts.h"
-#include "platform/gtk/glib_ptr.h"
+#include "shell/build_config.h"
+#include "shell/context.h"
+#include "shell/main_window.h"
+#include "shell/page_scripts.h"
+#include "platform/freedesktop/glib_ptr.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "support/worker_pool.h"
@@ -68,9 +68,9 @@
 namespace veltrano::bench {
 namespace {
 
-using platform::gtk::GBytesPtr;
-using platform::gtk::GCharPtr;
-using platform::gtk::GObjectPtr;
+using platform::GBytesPtr;
+using platform::GCharPtr;
+using platform::GObjectPtr;
 
 constexpr std::string_view bench_commands[] = {"plugin:bench|echo", "plugin:bench|large", "plugin:bench|report"};
 
@@ -121,8 +121,8 @@ struct Floor {
   WebKitWebView* view = nullptr;
   std::shared_ptr<const std::string> large;
   std::string large_script;  // __benchFloorAnswer(JSON.parse('...'))
-  platform::gtk::SignalConnection message_connection;
-  platform::gtk::SignalConnection handover_connection;
+  platform::SignalConnection message_connection;
+  platform::SignalConnection handover_connection;
   support::WorkerPool handover{1};
 };
 
@@ -221,10 +221,10 @@ void install_floor(WebKitWebView* view, Floor& floor) {
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(content, "benchFloor");
-  floor.message_connection = platform::gtk::SignalConnection(content, "script-message-received::benchFloor",
+  floor.message_connection = platform::SignalConnection(content, "script-message-received::benchFloor",
                                                               G_CALLBACK(answer_floor_message), &floor);
   webkit_user_content_manager_register_script_message_handler(content, "benchHandover");
-  floor.handover_connection = platform::gtk::SignalConnection(content, "script-message-received::benchHandover",
+  floor.handover_connection = platform::SignalConnection(content, "script-message-received::benchHandover",
                                                                G_CALLBACK(answer_handover_message), &floor);
 }
 
@@ -301,7 +301,7 @@ int run(const Arguments& args) {
   auto key = bridge::InvokeKey::generate();
   auto config = config::application_config();
   // The query tells the page which transport its calls take.
-  config.windows.at(0).url = "https://" + std::string(build::home_domain) + "/" + page.filename().string() +
+  config.windows.at(0).window.url = "https://" + std::string(build::home_domain) + "/" + page.filename().string() +
                              (args.scheme ? "?transport=scheme" : "?transport=message") +
                              (args.profile.empty() ? "" : "&profile=" + args.profile);
   auto context = build_context(std::move(config), config::package_info());
@@ -365,7 +365,7 @@ int run(const Arguments& args) {
       .setup = [&](platform::Application& app) -> std::expected<void, std::string> {
         application = &app;
         return app.create_window({
-            .window = window_options(context->config.windows.at(0)),
+            .window = context->config.windows.at(0).window,
             .navigation_hook =
                 [](const platform::NavigationRequest&) { return platform::NavigationAnswer{.allow = true}; },
             .page_load_hook = {},
@@ -374,7 +374,6 @@ int run(const Arguments& args) {
             .ipc_message = with_message_route(runtime->message_handler(), floor),
         });
       },
-      .on_event = [](platform::AppEvent) {},
   });
   runtime->shutdown();
   if (!ran) {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 int main(int argc, char** argv) {
-  using namespace veltrano::platform::gtk;
+  using namespace veltrano::platform;
   std::string address;
   int calls = 500;
   int gap_ms = 0;

@@ -1,12 +1,12 @@
 #include "bridge/remote_pattern.h"
 
-#include "urlpattern/regex_unicode.h"
+#include "support/utf8_text.h"
 #include "urlpattern/constructor_parser.h"
 
 namespace veltrano::bridge {
 
 std::expected<RemotePattern, std::string> RemotePattern::create(std::string_view raw_text) {
-  std::string text = regex::to_well_formed(raw_text);
+  std::string text = support::to_well_formed(raw_text);
   auto init = urlpattern::parse_constructor_string(text);
   if (!init) return std::unexpected(init.error().message);
   if (!init->protocol) {

@@ -3,7 +3,7 @@
 #include "bridge/media_type.h"
 #include "bridge/wire_text.h"
 #include "support/json_decode.h"
-#include "urlpattern/regex_unicode.h"
+#include "support/utf8_text.h"
 #include "url/percent.h"
 
 namespace veltrano::bridge {
@@ -76,7 +76,7 @@ std::string command_from_uri(std::string_view uri) {
   }
   uri = uri.substr(0, uri.find_first_of("?#"));
   if (!uri.empty() && uri.front() == '/') uri.remove_prefix(1);
-  return regex::to_well_formed(url::percent_decode(uri));
+  return support::to_well_formed(url::percent_decode(uri));
 }
 
 std::expected<BridgeRequest, std::string> decode_scheme_request(platform::SchemeRequest request) {

@@ -4,29 +4,23 @@
 
 namespace veltrano::notifications {
 
-DesktopNotification desktop_notification(const NotificationData& data, std::string_view identifier,
-                                         std::string_view product_name) {
-  DesktopNotification out;
-  out.identifier = identifier;
+PostedNotification posted_notification(const NotificationData& data, std::string_view product_name) {
+  PostedNotification out;
   if (data.title) {
     out.title = displayable_title(*data.title);
-  } else if (!product_name.empty()) {
+  } else {
     out.title = std::string(product_name);
   }
   if (data.body) out.body = displayable_body(*data.body);
-  out.icon = data.icon;
-  out.sound = data.sound;
+  out.sound = sound_for(data.sound);
   return out;
 }
 
-NotificationCommands::NotificationCommands(NotificationDelivery& delivery, std::string identifier,
-                                           std::string product_name)
-    : delivery_(delivery), identifier_(std::move(identifier)), product_name_(std::move(product_name)) {}
+NotificationCommands::NotificationCommands(NotificationDelivery& delivery, std::string product_name)
+    : delivery_(delivery), product_name_(std::move(product_name)) {}
 
 void NotificationCommands::show(const NotificationData& data) {
-  DesktopNotification notification = desktop_notification(data, identifier_, product_name_);
-  delivery_.set_application_identity(identifier_);  // the answer does not matter here
-  delivery_.show(notification);
+  delivery_.show(posted_notification(data, product_name_));
 }
 
 CommandResult notify(NotificationCommands& commands, const nlohmann::json& arguments) {

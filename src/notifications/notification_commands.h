@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "notifications/desktop_notification.h"
 #include "notifications/notification_data.h"
 #include "notifications/notification_delivery.h"
 
@@ -27,23 +26,22 @@ inline constexpr std::string_view permission_granted = "granted";
 using CommandResult = std::expected<nlohmann::json, std::string>;
 
 // What "notify" hands to delivery for `data`: the title, else the product
-// name, else none; the body; both made displayable (notification_text.h);
-// the icon and sound as sent; nothing else.
-DesktopNotification desktop_notification(const NotificationData& data, std::string_view identifier,
-                                         std::string_view product_name);
+// name, else ""; the body or ""; both made displayable
+// (notification_text.h); the sound (sound_for). The icon is never shown, and
+// nothing else is carried. Delivery gives it its identifier and application.
+PostedNotification posted_notification(const NotificationData& data, std::string_view product_name);
 
 // What the commands act with: the process's delivery service and the
-// application's identity from its configuration.
+// product's name.
 class NotificationCommands {
  public:
-  NotificationCommands(NotificationDelivery& delivery, std::string identifier, std::string product_name);
+  NotificationCommands(NotificationDelivery& delivery, std::string product_name);
 
   // Hands `data` to delivery and returns without waiting for it to be shown.
   void show(const NotificationData& data);
 
  private:
   NotificationDelivery& delivery_;
-  std::string identifier_;
   std::string product_name_;
 };
 

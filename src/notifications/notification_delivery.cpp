@@ -3,31 +3,16 @@
 #include <exception>
 
 namespace veltrano::notifications {
-namespace {
-
 NotificationSound sound_for(const std::optional<std::string>& sound) {
   if (!sound || sound->empty()) return {};
   if (*sound == default_sound_name) return {NotificationSound::Kind::system_default, {}};
   return {NotificationSound::Kind::named, *sound};
 }
 
-}  // namespace
-
-PostedNotification posted_notification(const DesktopNotification& notification, const support::Uuid& identifier,
-                                       std::optional<std::string> application) {
-  return {
-      .identifier = identifier,
-      .title = notification.title.value_or(""),
-      .body = notification.body.value_or(""),
-      .sound = sound_for(notification.sound),
-      .application = std::move(application),
-  };
-}
-
-NotificationDelivery::NotificationDelivery(NotificationCenter& centre, ApplicationLookup is_installed,
+NotificationDelivery::NotificationDelivery(NotificationCenter& centre, std::optional<std::string> application,
                                            std::chrono::steady_clock::duration timeout,
                                            PendingDeliveries::Settled settled)
-    : centre_(centre), timeout_(timeout), identity_(std::move(is_installed)), pending_(std::move(settled)) {
+    : centre_(centre), timeout_(timeout), application_(std::move(application)), pending_(std::move(settled)) {
   centre_.set_delegate(this);
 }
 
@@ -37,18 +22,16 @@ NotificationDelivery::~NotificationDelivery() {
   centre_.set_delegate(nullptr);
 }
 
-bool NotificationDelivery::set_application_identity(std::string_view identifier) {
-  return identity_.set(identifier);
-}
-
-void NotificationDelivery::show(const DesktopNotification& notification) {
+void NotificationDelivery::show(PostedNotification notification) {
   const auto identifier = support::random_uuid();
   if (!identifier) return;  // no entropy: the notification is dropped silently
   // Registered before it is posted: the centre may confirm before deliver()
   // has even returned.
   if (!pending_.add(*identifier, std::chrono::steady_clock::now() + timeout_)) return;
+  notification.identifier = *identifier;
+  notification.application = application_;
   try {
-    centre_.deliver(posted_notification(notification, *identifier, identity_.application()));
+    centre_.deliver(std::move(notification));
   } catch (const std::exception&) {
     // The caller has its answer already; a notification the centre refused
     // ends here, like one it never confirms.

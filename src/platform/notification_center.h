@@ -2,7 +2,7 @@
 // The system's notification centre as the shell needs it: post a
 // notification, take one away, and three messages back (delivered, activated
 // by the user, dismissed by the user). The Linux centre speaks
-// org.freedesktop.Notifications over D-Bus (platform/gtk); tests use a fake.
+// org.freedesktop.Notifications over D-Bus (platform/freedesktop); tests use a fake.
 #include <optional>
 #include <string>
 
@@ -50,7 +50,7 @@ class NotificationCenter {
   virtual void set_delegate(DeliveryDelegate* delegate) = 0;
   // Hands the notification to the system and returns at once; confirmation
   // comes later, as delivered(), or never.
-  virtual void deliver(const PostedNotification& notification) = 0;
+  virtual void deliver(PostedNotification notification) = 0;
   // Takes a delivered notification off the screen and out of the system's
   // list; nothing happens for one that is already gone.
   virtual void remove_delivered(const support::Uuid& identifier) = 0;

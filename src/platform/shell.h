@@ -112,8 +112,6 @@ class Application {
   virtual void exit(int code) = 0;
 };
 
-enum class AppEvent { ready, window_close_requested, window_destroyed, exit_requested, exit, reopen, opened };
-
 using SetupStep = std::function<std::expected<void, std::string>(Application&)>;
 
 struct RunRequest {
@@ -125,9 +123,8 @@ struct RunRequest {
   // The folder, under the user's data and cache folders, of the web view's
   // cookies and storage. One process at a time uses it.
   std::string data_directory_name;
-  MenuBar menu;                             // installed before the set-up step
-  SetupStep setup;                          // run once, at the ready moment
-  std::function<void(AppEvent)> on_event;  // the run handler
+  MenuBar menu;    // installed before the set-up step
+  SetupStep setup;  // run once, at the ready moment
 };
 
 class Platform {

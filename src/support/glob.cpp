@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "support/utf8_text.h"
+
 namespace veltrano::support {
 namespace {
 
@@ -15,30 +17,11 @@ struct Char {
 
 constexpr char32_t stray_byte_base = 0x110000;
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
+// A byte that starts no well-formed character stands for itself alone.
 Char decode(std::string_view s, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(s[at]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t size = 0;
-  char32_t value = 0;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, value = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, value = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, value = lead & 0x07, min = 0x10000;
-  }
-  if (size == 0 || at + size > s.size()) return {stray_byte_base + lead, 1};
-  for (std::size_t k = 1; k < size; ++k) {
-    const auto byte = static_cast<unsigned char>(s[at + k]);
-    if (!is_continuation(byte)) return {stray_byte_base + lead, 1};
-    value = (value << 6) | (byte & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {stray_byte_base + lead, 1};
-  return {value, size};
+  const auto [code_point, length] = support::decode_character(s, at);
+  if (code_point < 0) return {stray_byte_base + static_cast<unsigned char>(s[at]), 1};
+  return {static_cast<char32_t>(code_point), length};
 }
 
 std::optional<bool> in_posix_class(std::string_view name, char32_t c) {

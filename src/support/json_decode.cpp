@@ -303,14 +303,9 @@ std::optional<std::string> with_well_formed_strings(std::string_view text) {
     } else if (static_cast<unsigned char>(c) < 0x80) {
       ++i;
     } else {
-      // One sequence is at most four bytes, so decode from a window of four.
-      const std::string_view window = text.substr(i, 4);
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
-      std::int32_t length = 0;
-      UChar32 code_point;
-      U8_NEXT(bytes, length, static_cast<std::int32_t>(window.size()), code_point);
-      if (code_point < 0) replace(i, i + static_cast<std::size_t>(length), replacement_character);
-      i += static_cast<std::size_t>(length);
+      const auto [code_point, length] = support::decode_character(text, i);
+      if (code_point < 0) replace(i, i + length, replacement_character);
+      i += length;
     }
   }
   if (!changed) return std::nullopt;

@@ -1,16 +1,48 @@
 #pragma once
 // Walking UTF-8 text from outside (a page, a server, a library's message)
-// one character at a time, for the code that cleans it up before it is shown
-// or used as a name, and the classes of characters that code removes.
-#include <unicode/utf8.h>
-
+// one character at a time: the one decoder every reader of such text uses,
+// the conversions to and from code points, and the classes of characters
+// the cleaning code removes.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace veltrano::support {
 
 // U+FFFD, what an ill-formed sequence is shown as.
 inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+inline constexpr char32_t replacement_code_point = U'\uFFFD';
+
+// One character read from UTF-8 text: its code point, or -1 for an
+// ill-formed sequence, and how many bytes it took. An ill-formed sequence
+// takes its maximal invalid prefix (at least one byte), as the WHATWG UTF-8
+// decoder does: overlong forms, surrogates and values past U+10FFFF are
+// ill-formed.
+struct DecodedCharacter {
+  std::int32_t code_point;
+  std::size_t length;
+};
+// The character at `at`, which must be below text.size().
+DecodedCharacter decode_character(std::string_view text, std::size_t at);
+
+// The code point at `pos`, U+FFFD for an ill-formed sequence, and `pos`
+// moved past it.
+inline char32_t next_code_point(std::string_view text, std::size_t& pos) {
+  const auto [code_point, length] = decode_character(text, pos);
+  pos += length;
+  return code_point < 0 ? replacement_code_point : static_cast<char32_t>(code_point);
+}
+
+void append_utf8(std::string& out, char32_t code_point);
+std::u32string to_code_points(std::string_view utf8);
+std::string to_utf8(std::u32string_view code_points);
+
+// The text with every ill-formed sequence replaced by U+FFFD: what a
+// JavaScript string becomes when an API takes it as a USVString.
+std::string to_well_formed(std::string_view utf8);
+
+constexpr bool is_surrogate(char32_t code_point) { return code_point >= 0xD800 && code_point <= 0xDFFF; }
 
 // Calls `visit(code_point, bytes)` for each character of `text` in order:
 // its code point and its bytes, or -1 and the bytes of one ill-formed
@@ -18,14 +50,10 @@ inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 // at least one byte).
 template <class Visit>
 void for_each_character(std::string_view text, Visit&& visit) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    visit(static_cast<std::int32_t>(c),
-          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [code_point, length] = decode_character(text, i);
+    visit(code_point, text.substr(i, length));
+    i += length;
   }
 }
 

@@ -30,10 +30,11 @@ void check_record(const notifications::NotificationData& data) {
   if (data.schedule) {
     if (const auto* at = std::get_if<notifications::Schedule::At>(&data.schedule->form)) check_date(at->date);
   }
-  const auto desktop = notifications::desktop_notification(data, "com.veltrano.app", product_name);
-  // Without a title of its own, a notification shows the product's name.
-  check(desktop.title.has_value() && (data.title.has_value() || desktop.title == product_name));
-  check(desktop.body.has_value() == data.body.has_value());
+  const auto posted = notifications::posted_notification(data, product_name);
+  // Without a title of its own, a notification shows the product's name;
+  // without a body, none.
+  check(data.title.has_value() || posted.title == product_name);
+  check(data.body.has_value() || posted.body.empty());
 }
 
 }  // namespace

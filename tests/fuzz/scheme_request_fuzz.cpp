@@ -23,9 +23,9 @@
 #include "bridge/shell_grants.h"
 #include "fuzz_target.h"
 #include "input_lines.h"
-#include "lib/build_config.h"
-#include "lib/context.h"
-#include "lib/shell_parts.h"
+#include "shell/build_config.h"
+#include "shell/context.h"
+#include "shell/shell_parts.h"
 #include "support/json_decode.h"
 #include "urlpattern/regex_unicode.h"
 
@@ -43,7 +43,7 @@ class ConfirmingCentre final : public notifications::NotificationCenter {
     std::lock_guard lock(mutex_);
     delegate_ = delegate;
   }
-  void deliver(const notifications::PostedNotification& notification) override {
+  void deliver(notifications::PostedNotification notification) override {
     check(well_formed(notification.title) && well_formed(notification.body));
     std::lock_guard lock(mutex_);
     if (delegate_) delegate_->delivered(notification.identifier);
@@ -65,8 +65,8 @@ class SilentWebView final : public platform::WebView {
 struct Shell {
   ApplicationContext context = *build_context();
   ConfirmingCentre centre;
-  notifications::NotificationDelivery delivery{centre, [](std::string_view) { return false; }};
-  notifications::NotificationCommands commands{delivery, context.config.identifier, context.config.product_name};
+  notifications::NotificationDelivery delivery{centre, std::nullopt};
+  notifications::NotificationCommands commands{delivery, context.config.product_name};
   std::atomic<int> error_lines = 0;
   std::shared_ptr<platform::WebView> view = std::make_shared<SilentWebView>();
   std::shared_ptr<bridge::BridgeRuntime> runtime;

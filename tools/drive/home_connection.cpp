@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "home_http.h"
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 namespace veltrano::tools {
 namespace {
 
-using platform::gtk::GObjectPtr;
+using platform::GObjectPtr;
 
 // Far more than any browser sends; a longer head is refused, not buffered.
 constexpr std::size_t max_head_size = 64 * 1024;

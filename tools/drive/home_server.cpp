@@ -15,15 +15,15 @@
 
 #include "home_connection.h"
 #include "home_site.h"
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 namespace veltrano::tools {
 namespace {
 
-using platform::gtk::GCharPtr;
-using platform::gtk::GErrorPtr;
-using platform::gtk::GObjectPtr;
-using platform::gtk::out_ptr;
+using platform::GCharPtr;
+using platform::GErrorPtr;
+using platform::GObjectPtr;
+using platform::out_ptr;
 
 // Each connection has a thread; past this many, new ones are closed at once.
 constexpr std::size_t max_connections = 64;

@@ -20,12 +20,12 @@ class LoggedNotificationCenter final : public platform::NotificationCenter {
 
   void set_delegate(platform::DeliveryDelegate* delegate) override { inner_->set_delegate(delegate); }
 
-  void deliver(const platform::PostedNotification& notification) override {
+  void deliver(platform::PostedNotification notification) override {
     report_({{"event", "notification"},
              {"title", notification.title},
              {"body", notification.body},
              {"sound", sound_text(notification.sound)}});
-    inner_->deliver(notification);
+    inner_->deliver(std::move(notification));
   }
 
   void remove_delivered(const support::Uuid& identifier) override { inner_->remove_delivered(identifier); }

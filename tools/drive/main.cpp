@@ -18,17 +18,18 @@
 #include "home_server.h"
 #include "event_log.h"
 #include "logged_notification_center.h"
-#include "lib/build_config.h"
-#include "lib/startup.h"
-#include "platform/gtk/glib_ptr.h"
+#include "shell/build_config.h"
+#include "shell/startup.h"
+#include "platform/freedesktop/glib_ptr.h"
 #include "platform/gtk/gtk_platform.h"
-#include "platform/gtk/desktop_services.h"
+#include "platform/freedesktop/file_manager.h"
+#include "platform/gtk/gtk_notifications.h"
 #include "platform/gtk/gtk_web_view.h"
 
 namespace veltrano::tools {
 namespace {
 
-using platform::gtk::GCharPtr;
+using platform::GCharPtr;
 
 constexpr const char* usage =
     "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
@@ -224,16 +225,16 @@ struct Driver {
   }
 
   void print_result(WebKitWebView* source, GAsyncResult* result) {
-    platform::gtk::GErrorPtr error;
-    platform::gtk::GObjectPtr<JSCValue> value(
-        webkit_web_view_call_async_javascript_function_finish(source, result, platform::gtk::out_ptr(error)));
+    platform::GErrorPtr error;
+    platform::GObjectPtr<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(source, result, platform::out_ptr(error)));
     if (!value) {
       write({{"event", "error"}, {"message", error ? error->message : "unknown error"}});
       return;
     }
     nlohmann::json printed = nullptr;
     if (!jsc_value_is_undefined(value.get())) {
-      if (platform::gtk::GCharPtr json(jsc_value_to_json(value.get(), 0)); json) {
+      if (platform::GCharPtr json(jsc_value_to_json(value.get(), 0)); json) {
         printed = nlohmann::json::parse(json.get(), nullptr, false);
       }
     }
@@ -386,22 +387,19 @@ int drive(int argc, char** argv) {
     if (phase == platform::PageLoadPhase::finished) driver.page_finished(uri);
   };
 
-  ShellServices services{
-      .write_error_line = [&](std::string_view line) { log.write({{"event", "stderr"}, {"line", line}}); },
-      .open_address = [&](std::string_view address) -> std::expected<void, std::string> {
-        log.write({{"event", "open"}, {"address", address}});
-        if (driver.args.opener_error) return std::unexpected(*driver.args.opener_error);
-        return {};
-      },
+  Effects effects = system_effects();
+  effects.write_error_line = [&](std::string_view line) { log.write({{"event", "stderr"}, {"line", line}}); };
+  effects.open_address = [&](std::string_view address) -> std::expected<void, std::string> {
+    log.write({{"event", "open"}, {"address", address}});
+    if (driver.args.opener_error) return std::unexpected(*driver.args.opener_error);
+    return {};
   };
-  ProcessSeam process = default_process_seam();
-  process.write_error_line = services.write_error_line;
-  options.write_error_line = services.write_error_line;
-  process.exit_now = [&](int status) {
+  effects.exit_now = [&](int status) {
     log.write({{"event", "exit"}, {"status", status}});
     std::fflush(nullptr);
     _exit(status);
   };
+  options.write_error_line = effects.write_error_line;
 
   if (driver.args.timeout) {
     g_timeout_add_seconds(
@@ -418,7 +416,7 @@ int drive(int argc, char** argv) {
   // The page believes it lives at --url: the main window starts there.
   ContextBuilder build = [&]() -> std::expected<ApplicationContext, std::string> {
     auto config = config::application_config();
-    config.windows.at(0).url = driver.args.url;
+    config.windows.at(0).window.url = driver.args.url;
     auto context = build_context(std::move(config), config::package_info());
     if (context && driver.args.retry_pauses) context->recovery.retry_pauses = *driver.args.retry_pauses;
     return context;
@@ -426,23 +424,19 @@ int drive(int argc, char** argv) {
   // Each notification handed to the desktop is reported too. The hand-over
   // happens on worker threads; the report joins the main loop, where the
   // driver watches for --until events.
-  NativePartsFactory native_parts = [&driver] {
-    NativeParts parts{
-        .notification_center = platform::gtk::make_notification_center(config::product_name),
-        // Files shown in the file manager are reported too, then really shown.
-        .reveal_items = [&driver](const std::vector<std::string>& paths) {
-          driver.write_from_any_thread({{"event", "reveal"}, {"paths", paths}});
-          return platform::gtk::reveal_in_file_manager(paths);
-        },
-        .downloads_folder = platform::gtk::downloads_folder,
-    };
-    parts.notification_center = std::make_shared<LoggedNotificationCenter>(
-        std::move(parts.notification_center),
-        [&driver](const nlohmann::json& event) { driver.write_from_any_thread(event); });
-    return parts;
+  NativeParts native{
+      .notification_center = std::make_shared<LoggedNotificationCenter>(
+          platform::gtk::make_notification_center(config::product_name),
+          [&driver](const nlohmann::json& event) { driver.write_from_any_thread(event); }),
+      // Files shown in the file manager are reported too, then really shown.
+      .reveal_items = [&driver](const std::vector<std::string>& paths) {
+        driver.write_from_any_thread({{"event", "reveal"}, {"paths", paths}});
+        return platform::freedesktop::reveal_in_file_manager(paths);
+      },
+      .downloads_folder = platform::freedesktop::downloads_folder,
   };
   platform::gtk::GtkPlatform platform(std::move(options));
-  const int status = run_shell(platform, services, process, build, native_parts);
+  const int status = run_shell(platform, std::move(effects), std::move(native), build);
   log.write({{"event", "exit"}, {"status", status}});
   return status;
 }

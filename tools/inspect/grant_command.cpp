@@ -7,8 +7,8 @@
 
 #include "bridge/caller_origin.h"
 #include "bridge/shell_grants.h"
-#include "lib/build_config.h"
-#include "lib/config.h"
+#include "shell/build_config.h"
+#include "shell/config.h"
 #include "subcommand.h"
 
 namespace veltrano::inspect {

@@ -41,18 +41,18 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 namespace {
 
-using veltrano::platform::gtk::delete_user_data;
-using veltrano::platform::gtk::GCharPtr;
-using veltrano::platform::gtk::GDBusNodeInfoPtr;
-using veltrano::platform::gtk::GErrorPtr;
-using veltrano::platform::gtk::GMainLoopPtr;
-using veltrano::platform::gtk::GObjectPtr;
-using veltrano::platform::gtk::out_ptr;
-using veltrano::platform::gtk::SignalConnection;
+using veltrano::platform::delete_user_data;
+using veltrano::platform::GCharPtr;
+using veltrano::platform::GDBusNodeInfoPtr;
+using veltrano::platform::GErrorPtr;
+using veltrano::platform::GMainLoopPtr;
+using veltrano::platform::GObjectPtr;
+using veltrano::platform::out_ptr;
+using veltrano::platform::SignalConnection;
 
 constexpr const char* bus_name = "org.freedesktop.Notifications";
 constexpr const char* object_path = "/org/freedesktop/Notifications";

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 #include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window.h"

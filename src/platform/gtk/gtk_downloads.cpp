@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 namespace veltrano::platform::gtk {
 namespace {

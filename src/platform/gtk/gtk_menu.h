@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/menu_model.h"
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 namespace veltrano::platform::gtk {
 

@@ -98,22 +98,11 @@ void Timeout::stop() {
 
 PageRecoveryAdapter::PageRecoveryAdapter(WebKitWebView* view, const WindowRequest& request)
     : view_(view), request_(request) {
-  g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
-  connections_[0] =
-      std::make_unique<SignalConnection>(view, g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this));
-  connections_[1] = std::make_unique<SignalConnection>(
-      view, g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this));
-  connections_[2] = std::make_unique<SignalConnection>(
-      view, g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this));
-  connections_[3] = std::make_unique<SignalConnection>(
-      view, g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this));
-  GNetworkMonitor* monitor = g_network_monitor_get_default();
-  connections_[4] = std::make_unique<SignalConnection>(
-      monitor, g_signal_connect(monitor, "network-changed", G_CALLBACK(on_network_changed), this));
-}
-
-PageRecoveryAdapter::~PageRecoveryAdapter() {
-  if (view_) g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  connections_.emplace_back(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  connections_.emplace_back(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
+  connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
+  connections_.emplace_back(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  connections_.emplace_back(g_network_monitor_get_default(), "network-changed", G_CALLBACK(on_network_changed), this);
 }
 
 gboolean PageRecoveryAdapter::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
@@ -181,17 +170,18 @@ void PageRecoveryAdapter::on_network_changed(GNetworkMonitor*, gboolean availabl
 }
 
 void PageRecoveryAdapter::apply(FailureAnswer answer) {
-  if (!view_) return;
+  WebKitWebView* view = view_.get();
+  if (!view) return;
   if (answer.page) {
     shown_ = std::move(*answer.page);
     retry_timer_.stop();
     // The alternate HTML asks no navigation decision and is not added to
     // the history; its address is the shell's own, blocked for the scripts.
     page_loading_ = true;
-    webkit_web_view_load_alternate_html(view_, shown_->html.c_str(), shell_page_address, shell_page_address);
+    webkit_web_view_load_alternate_html(view, shown_->html.c_str(), shell_page_address, shell_page_address);
   } else if (answer.load) {
     retry_timer_.stop();
-    webkit_web_view_load_uri(view_, answer.load->c_str());
+    webkit_web_view_load_uri(view, answer.load->c_str());
   }
 }
 
@@ -200,7 +190,7 @@ void PageRecoveryAdapter::retry() {
   retry_timer_.stop();
   retrying_ = true;
   page_loading_ = false;
-  webkit_web_view_load_uri(view_, shown_->retry_address.c_str());
+  webkit_web_view_load_uri(view_.get(), shown_->retry_address.c_str());
 }
 
 }  // namespace veltrano::platform::gtk

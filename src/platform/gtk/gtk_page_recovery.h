@@ -13,8 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 #include "platform/shell.h"
 
 namespace veltrano::platform::gtk {
@@ -46,7 +47,6 @@ class PageRecoveryAdapter {
  public:
   // `request` and `view` outlive the adapter.
   PageRecoveryAdapter(WebKitWebView* view, const WindowRequest& request);
-  ~PageRecoveryAdapter();
   PageRecoveryAdapter(const PageRecoveryAdapter&) = delete;
   PageRecoveryAdapter& operator=(const PageRecoveryAdapter&) = delete;
 
@@ -66,7 +66,7 @@ class PageRecoveryAdapter {
   void apply(FailureAnswer answer);
   void retry();
 
-  WebKitWebView* view_;  // weak: cleared when the view is finalized
+  WeakRef<WebKitWebView> view_;
   const WindowRequest& request_;
   std::optional<ShellPage> shown_;  // the shell's page on screen, until a page commits
   bool failed_ = false;
@@ -74,7 +74,7 @@ class PageRecoveryAdapter {
   // The shell's page is loading; its pause starts once it is on screen.
   bool page_loading_ = false;
   Timeout retry_timer_;
-  std::unique_ptr<SignalConnection> connections_[5];
+  std::vector<SignalConnection> connections_;
 };
 
 }  // namespace veltrano::platform::gtk

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
+#include "platform/freedesktop/session_bus.h"
 #include "platform/gtk/gtk_desktop_preferences.h"
-#include "support/file_lock.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
-#include "platform/gtk/session_bus.h"
+#include "support/file_lock.h"
 
 namespace veltrano::platform::gtk {
 
@@ -24,7 +24,7 @@ struct GtkPlatform::State : Application {
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
   std::vector<std::unique_ptr<GtkWindowHost>> retired;  // destroyed, released when idle
   std::optional<support::FileLock> data_lock;  // held while this process uses the data store
-  std::unique_ptr<DesktopAppearance> appearance;  // the desktop's colour scheme, followed
+  std::unique_ptr<freedesktop::ColorSchemeWatch> appearance;  // the desktop's colour scheme, followed
   bool ready = false;
   int exit_code = 0;
   std::optional<std::string> run_error;  // ends the run with this error
@@ -35,9 +35,6 @@ struct GtkPlatform::State : Application {
     g_application_quit(G_APPLICATION(app.get()));
   }
 
-  void event(AppEvent e) {
-    if (request.on_event) request.on_event(e);
-  }
   void window_destroyed(GtkWindowHost& host);
   void present_windows();
   GObjectPtr<WebKitWebContext> make_web_context();
@@ -95,7 +92,6 @@ std::expected<void, std::string> GtkPlatform::State::create_window(WindowRequest
 }
 
 void GtkPlatform::State::window_destroyed(GtkWindowHost& host) {
-  event(AppEvent::window_destroyed);
   auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& h) { return h.get() == &host; });
   if (it != windows.end()) {
     // Destroyed from inside its own signal: release it once the handler has
@@ -111,7 +107,6 @@ void GtkPlatform::State::window_destroyed(GtkWindowHost& host) {
   }
   if (windows.empty()) {
     // The last window is gone: the application ends with status 0.
-    event(AppEvent::exit_requested);
     exit(0);
   }
 }
@@ -133,7 +128,6 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   // makes a second main window, it shows the one it has.
   if (self->ready) {
     self->present_windows();
-    self->event(AppEvent::reopen);
     return;
   }
   // Two processes on one web data store lose each other's writes. The
@@ -150,12 +144,10 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   }
   self->data_lock = std::move(*lock);
   self->ready = true;
-  self->appearance = std::make_unique<DesktopAppearance>();
+  self->appearance = follow_desktop_appearance();
   // The menu bar is in place before the set-up step makes the first window.
   install_menu_bar(self->app.get(), self->request.menu);
-  // Hold the application while it has no window yet: the set-up step makes
-  // the first one.
-  self->event(AppEvent::ready);
+  // The set-up step makes the first window.
   if (self->request.setup) {
     if (auto result = self->request.setup(*self); !result) self->exit(1);
   }
@@ -181,7 +173,7 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   g_set_application_name(s.request.application_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
   gtk_window_set_default_icon_name(s.request.identifier.c_str());
-  const SessionBusWatch session_bus(s.options.write_error_line);  // the run outlives the bus
+  const freedesktop::SessionBusWatch session_bus(s.options.write_error_line);  // the run outlives the bus
   const bool unique = s.options.single_instance && g_application_id_is_valid(s.request.identifier.c_str());
   s.app.reset(gtk_application_new(unique ? s.request.identifier.c_str() : nullptr,
                                   unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
@@ -191,7 +183,6 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   // A second launch only activates the running instance and ends with 0.
   const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);
   if (s.run_error) return std::unexpected(*s.run_error);
-  s.event(AppEvent::exit);
   if (status != 0 && s.exit_code == 0) return status;
   return s.exit_code;
 }

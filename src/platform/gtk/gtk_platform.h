@@ -28,7 +28,8 @@ struct GtkOptions {
   // Accept any TLS certificate. For a local test server only: the shell
   // itself never sets this.
   bool ignore_tls_errors = false;
-  // Where the platform's own diagnostic lines go; standard error when empty.
+  // Where the platform's own diagnostic lines go: the shell's one writer to
+  // standard error. Empty: they are dropped.
   std::function<void(std::string_view line)> write_error_line;
   // Observers, called on the main thread after the shell's own handling.
   std::function<void(const std::string& uri, bool allowed)> on_navigation;

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 namespace veltrano::platform::gtk {
 

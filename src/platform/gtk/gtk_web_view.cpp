@@ -2,19 +2,13 @@
 
 #include <memory>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 #include "support/worker_pool.h"
 
 namespace veltrano::platform::gtk {
 
 GtkWebView::GtkWebView(WebKitWebView* view, std::string label)
-    : view_(view), label_(std::move(label)), main_thread_(std::this_thread::get_id()) {
-  g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
-}
-
-GtkWebView::~GtkWebView() {
-  if (view_) g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
-}
+    : view_(view), label_(std::move(label)), main_thread_(std::this_thread::get_id()) {}
 
 namespace {
 
@@ -51,14 +45,14 @@ std::expected<void, std::string> GtkWebView::evaluate_script(std::string source)
     // task, this handle or the view may be gone, and then nothing happens.
     run_on_main_loop([weak = weak_from_this(), text = std::move(source)] {
       if (auto self = weak.lock(); self && self->view_) {
-        webkit_web_view_evaluate_javascript(self->view_, text.data(), static_cast<gssize>(text.size()), nullptr,
+        webkit_web_view_evaluate_javascript(self->view_.get(), text.data(), static_cast<gssize>(text.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
       }
     });
     return {};
   }
   if (!view_) return std::unexpected("the web view is gone");
-  webkit_web_view_evaluate_javascript(view_, source.data(), static_cast<gssize>(source.size()), nullptr, nullptr,
+  webkit_web_view_evaluate_javascript(view_.get(), source.data(), static_cast<gssize>(source.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
   return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/freedesktop/glib_ptr.h"
 #include "platform/shell.h"
 
 namespace veltrano::platform::gtk {
@@ -15,15 +16,14 @@ namespace veltrano::platform::gtk {
 class GtkWebView final : public WebView, public std::enable_shared_from_this<GtkWebView> {
  public:
   GtkWebView(WebKitWebView* view, std::string label);
-  ~GtkWebView() override;
   std::string_view label() const override { return label_; }
   std::expected<void, std::string> evaluate_script(std::string source) override;
 
   // Main thread only. Null once the view has been destroyed.
-  WebKitWebView* view() const { return view_; }
+  WebKitWebView* view() const { return view_.get(); }
 
  private:
-  WebKitWebView* view_;  // weak, main thread only: cleared when the view is finalized
+  WeakRef<WebKitWebView> view_;  // main thread only
   std::string label_;
   std::thread::id main_thread_;
 };

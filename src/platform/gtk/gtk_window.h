@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 #include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"

@@ -27,7 +27,6 @@ std::expected<int, std::string> FakePlatform::run(RunRequest request) {
   identifier = std::move(request.identifier);
   for (int i = 0; i < (ready_twice ? 2 : 1); ++i) {
     journal.push_back("ready");
-    if (request.on_event) request.on_event(AppEvent::ready);
     auto result = request.setup(app);
     journal.push_back(result ? "setup ok" : "setup failed: " + result.error());
     if (!result) return 1;

@@ -20,7 +20,7 @@ gboolean accept_any_certificate(GTlsConnection*, GTlsCertificate*, GTlsCertifica
 
 HttpClient::HttpClient(const std::string& proxy_url) {
   const auto port = static_cast<guint16>(std::atoi(proxy_url.substr(proxy_url.rfind(':') + 1).c_str()));
-  platform::gtk::GObjectPtr<GSocketClient> client(g_socket_client_new());
+  platform::GObjectPtr<GSocketClient> client(g_socket_client_new());
   g_socket_client_set_timeout(client.get(), 10);
   g_socket_client_set_enable_proxy(client.get(), FALSE);  // the server is the proxy
   connection_.reset(g_socket_client_connect_to_host(client.get(), "127.0.0.1", port, nullptr, nullptr));
@@ -87,7 +87,7 @@ bool HttpClient::open_tunnel(const std::string& host, int port) {
   if (!send("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n")) return false;
   const auto established = read_response(true);
   if (!established || established->status != 200) return false;
-  platform::gtk::GObjectPtr<GSocketConnectable> identity(g_network_address_new(host.c_str(), static_cast<guint16>(port)));
+  platform::GObjectPtr<GSocketConnectable> identity(g_network_address_new(host.c_str(), static_cast<guint16>(port)));
   tls_.reset(g_tls_client_connection_new(G_IO_STREAM(connection_.get()), identity.get(), nullptr));
   if (!tls_) return false;
   // Nothing is verified against the system's trust store, so don't load it.

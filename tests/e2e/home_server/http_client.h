@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 namespace veltrano::tools::testing {
 
@@ -54,8 +54,8 @@ class HttpClient {
   gssize read_more();
   GIOStream* stream() const;
 
-  platform::gtk::GObjectPtr<GSocketConnection> connection_;
-  platform::gtk::GObjectPtr<GIOStream> tls_;
+  platform::GObjectPtr<GSocketConnection> connection_;
+  platform::GObjectPtr<GIOStream> tls_;
   GTlsCertificateFlags certificate_errors_ = GTlsCertificateFlags(0);
   std::string buffer_;
 };

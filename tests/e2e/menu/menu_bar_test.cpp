@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/config.h"
+#include "shell/config.h"
 #include "menu/default_menu.h"
 #include "platform/gtk/gtk_menu.h"
 

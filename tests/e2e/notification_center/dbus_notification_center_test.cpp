@@ -1,7 +1,7 @@
 // The D-Bus notification centre against the test notification server on a
 // private session bus: what goes over the wire, and the three messages that
 // come back. Needs no display.
-#include "platform/gtk/dbus_notification_center.h"
+#include "platform/freedesktop/dbus_notification_center.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include "e2e/support/process.h"
 #include "notifications/notification_delivery.h"
 
-namespace veltrano::platform::gtk {
+namespace veltrano::platform::freedesktop {
 namespace {
 
 using nlohmann::json;
@@ -195,8 +195,8 @@ TEST_F(DbusNotificationCenterTest, AReplacedServerIsAskedAgainBeforeTheFirstNoti
 TEST_F(DbusNotificationCenterTest, AClickActivatesAndTheDeliveryClosesTheNotification) {
   auto server = start_server({"--activate"});
   DbusNotificationCenter centre(options());
-  notifications::NotificationDelivery delivery(centre, [](std::string_view) { return false; }, 20s);
-  delivery.show({.identifier = "com.veltrano.desktop", .title = "Hi"});
+  notifications::NotificationDelivery delivery(centre, std::nullopt, 20s);
+  delivery.show({.title = "Hi"});
   const json notify = server->next_with("method", "Notify");
   EXPECT_EQ(server->next_with("signal", "ActionInvoked")["id"], notify["id"]);
   // The click ends in CloseNotification for the same notification.
@@ -268,14 +268,14 @@ TEST_F(DbusNotificationCenterTest, ASenderGivesUpOnAServerThatNeverAnswers) {
     std::condition_variable settled;
     std::optional<notifications::Settlement> how;
     notifications::NotificationDelivery delivery(
-        centre, [](std::string_view) { return false; }, 100ms, [&](const Uuid&, notifications::Settlement s) {
+        centre, std::nullopt, 100ms, [&](const Uuid&, notifications::Settlement s) {
           {
             std::lock_guard lock(mutex);
             how = s;
           }
           settled.notify_all();
         });
-    delivery.show({.identifier = "x", .title = "t"});
+    delivery.show({.title = "t"});
     EXPECT_FALSE(server->next_with("method", "Notify").is_null());
     std::unique_lock lock(mutex);
     settled.wait_for(lock, 20s, [&] { return how.has_value(); });
@@ -312,4 +312,4 @@ TEST_F(DbusNotificationCenterTest, WithoutAServerNotificationsAreDroppedUntilOne
 }
 
 }  // namespace
-}  // namespace veltrano::platform::gtk
+}  // namespace veltrano::platform::freedesktop

@@ -1,5 +1,5 @@
 // Safe names for downloads, from whatever a server or a page suggests.
-#include "lib/download_names.h"
+#include "downloads/download_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The download flow on a real folder: reserved partial files, final names
 // that never overwrite, failures that leave nothing, notifications whose
 // click shows the file.
-#include "lib/downloads.h"
+#include "downloads/downloads.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,7 +28,7 @@ class FakeCentre final : public platform::NotificationCenter {
     std::lock_guard lock(mutex_);
     delegate_ = delegate;
   }
-  void deliver(const platform::PostedNotification& notification) override {
+  void deliver(platform::PostedNotification notification) override {
     std::lock_guard lock(mutex_);
     posted.push_back(notification);
   }
@@ -92,6 +92,8 @@ struct Fixture {
   std::vector<std::string> lines, revealed, opened;
   std::shared_ptr<Downloads> service = std::make_shared<Downloads>(
       DownloadServices{
+          // The shell's rule, as far as these tests need it.
+          .is_home_page = [](std::string_view page) { return page.starts_with("https://veltrano.com/"); },
           .folder = [this] { return downloads; },
           .write_error_line = [this](std::string_view line) {
             std::lock_guard lock(mutex);
@@ -219,22 +221,12 @@ TEST(Downloads, AFailedDownloadLeavesNoFileAndSaysSo) {
   EXPECT_EQ(f.centre->posted.size(), 1u);
 }
 
-TEST(Downloads, OnlyPagesOfTheHomeDomainMayDownload) {
-  struct Case {
-    const char* page;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {"https://veltrano.com/app", true},  {"https://app.veltrano.com/", true},
-      {"http://veltrano.com/", true},      {"https://example.org/", false},
-      {"about:blank", false},              {"data:text/html,x", false},
-      {"", false},                         {"shell-page://page/", false},
-  };
-  for (const auto& c : cases) {
+TEST(Downloads, OnlyPagesTheRuleAdmitsMayDownload) {
+  for (const auto& [page, allowed] : {std::pair{"https://veltrano.com/app", true}, {"https://example.org/", false}}) {
     Fixture f;
-    const auto path = f.service->begin({.page_address = c.page, .source_address = "blob:x", .suggested_name = "a"});
-    EXPECT_EQ(path.has_value(), c.allowed) << c.page;
-    EXPECT_EQ(f.lines.size(), c.allowed ? 0u : 1u) << c.page;
+    const auto path = f.service->begin({.page_address = page, .source_address = "blob:x", .suggested_name = "a"});
+    EXPECT_EQ(path.has_value(), allowed) << page;
+    EXPECT_EQ(f.lines.size(), allowed ? 0u : 1u) << page;
   }
 }
 
