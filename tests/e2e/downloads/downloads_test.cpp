@@ -109,13 +109,16 @@ class Downloads : public ::testing::Test {
 
   // Starts the shell on the home page, with a notification server of its
   // own unless one is given, lets `steps` steer it, and ends it.
-  DriveResult in_session(const std::function<void(DriveSession&)>& steps, ServiceProcess* server = nullptr) {
+  DriveResult in_session(const std::function<void(DriveSession&)>& steps, ServiceProcess* server = nullptr,
+                         const std::string& url = "https://veltrano.com/app/") {
     std::optional<ServiceProcess> own_server;
     if (!server) server = &own_server.emplace(notification_server, bus.address(), std::vector<std::string>{});
     EXPECT_TRUE(server->ready());
-    DriveSession session({.url = "https://veltrano.com/app/", .script = "return 0;", .serve = site.path(),
-                          .home = home.path(), .control = true});
-    EXPECT_FALSE(session.wait_for(is_event("result")).is_null()) << session.so_far().dump();
+    // Generous: a loaded machine can take its time over the first page.
+    DriveSession session({.url = url, .script = "return 0;", .serve = site.path(), .home = home.path(),
+                          .timeout_seconds = 300, .control = true});
+    EXPECT_FALSE(session.wait_for(is_event("result"), std::chrono::seconds(120)).is_null())
+        << session.so_far().dump();
     steps(session);
     return session.finish();
   }
@@ -310,18 +313,33 @@ TEST_F(Downloads, ExportsThePageMakesLandUnderTheirNamesAndTheAppStays) {
   EXPECT_TRUE(run.of("stderr").empty()) << run.dump();
 }
 
-// A page that starts downloads by itself gets three; the rest are dropped
-// with one line.
+// A page that starts downloads by itself (from its own code as it loads, in
+// frames of their own so that none cancels another) gets three; the rest are
+// dropped with one line.
 TEST_F(Downloads, APageStartsAtMostThreeDownloadsByItself) {
-  auto run = in_session([&](DriveSession& session) {
-    for (std::size_t i = 0; i < 3; ++i) {
-      run_script(session, click(json::array({"/files/report.csv", "auto" + std::to_string(i) + ".csv"})));
-      EXPECT_TRUE(notified(session, i + 1)) << session.so_far().dump();
+  std::string headers;
+  for (int i = 0; i < 5; ++i) {
+    site.write("files/auto" + std::to_string(i), "auto\n");
+    headers += "/files/auto" + std::to_string(i) + " Content-Disposition: attachment; filename=\"auto" +
+               std::to_string(i) + ".txt\"\n";
+  }
+  site.write("_headers", headers);
+  site.write("burst/index.html", R"(<!doctype html><title>Burst</title><script>
+    for (let i = 0; i < 5; i++) {
+      const frame = document.createElement('iframe');
+      frame.src = '/files/auto' + i;
+      document.documentElement.append(frame);
     }
-    run_script(session, click(json::array({"/files/report.csv", "auto3.csv"})));
-    EXPECT_FALSE(session.wait_for(is_event("stderr"), std::chrono::seconds(60)).is_null()) << session.so_far().dump();
-  });
-  EXPECT_EQ(names(folder), (std::set<std::string>{"auto0.csv", "auto1.csv", "auto2.csv"})) << run.dump();
+  </script>)");
+  auto run = in_session(
+      [&](DriveSession& session) {
+        EXPECT_TRUE(notified(session, 3)) << session.so_far().dump();
+        EXPECT_TRUE(session.wait_until([](const DriveResult& r) { return !r.of("stderr").empty(); },
+                                       std::chrono::seconds(60)))
+            << session.so_far().dump();
+      },
+      nullptr, "https://veltrano.com/burst/");
+  EXPECT_EQ(names(folder).size(), 3u) << run.dump();
   ASSERT_EQ(run.of("stderr").size(), 1u) << run.dump();
   EXPECT_EQ(run.of("stderr")[0]["line"],
             "veltrano: did not download files the page started: more than 3 in 10 seconds without a user action");

@@ -114,10 +114,12 @@ struct Fixture {
       },
       shared);
 
-  DownloadRequest from_home(std::string name) {
+  // As a click of the user's starts it, unless said otherwise.
+  DownloadRequest from_home(std::string name, bool user_action = true) {
     return {.page_address = "https://veltrano.com/app",
             .source_address = "https://veltrano.com/files/x",
-            .suggested_name = std::move(name)};
+            .suggested_name = std::move(name),
+            .user_action = user_action};
   }
   // Begins a download and writes `content` where the platform would.
   std::string run(const std::string& name, const std::string& content) {
@@ -265,12 +267,10 @@ TEST(Downloads, TheFilesOfDownloadsStillRunningGoWhenTheShellEnds) {
 
 TEST(Downloads, AfterThreeWithoutAUserActionTheRestAreDroppedWithOneLine) {
   Fixture f;
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.service->begin(f.from_home("auto.txt"))) << i;
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.service->begin(f.from_home("auto.txt"))) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.service->begin(f.from_home("auto.txt", false))) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.service->begin(f.from_home("auto.txt", false))) << i;
   EXPECT_EQ(f.lines, std::vector<std::string>{std::string(downloads_dropped_line)});
-  auto asked = f.from_home("asked.txt");
-  asked.user_action = true;
-  EXPECT_TRUE(f.service->begin(asked)) << "what the user asks for always starts";
+  EXPECT_TRUE(f.service->begin(f.from_home("asked.txt"))) << "what the user asks for always starts";
   EXPECT_EQ(f.lines.size(), 1u);
 }
 
