@@ -156,7 +156,7 @@ platform::PermissionHooks permission_hooks(std::shared_ptr<PermissionMemory> mem
       .answered =
           [memory, services](PermissionSet asked, bool allowed) {
             auto kept = memory->remember(asked, allowed ? PermissionAnswer::allow : PermissionAnswer::block);
-            if (!kept) {
+            if (!kept && services.write_error_line) {
               services.write_error_line(std::string(diagnostic_prefix) + std::string(remember_failure_message) + kept.error());
             }
           },

@@ -89,6 +89,15 @@ void add_subframe_policy(WebKitUserContentManager* content, const std::vector<st
   webkit_user_content_manager_add_script(content, script);
 }
 
+// Keeps every frame but the top one from asking the user for anything
+// (frame_permissions.js): WebKitGTK's permission requests name no frame.
+void add_frame_permissions(WebKitUserContentManager* content) {
+  const std::string source(gtk_scripts::embedded::frame_permissions_js);
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+}
+
 // Loads `address` once the current signal has returned: WebKit is in the
 // middle of deciding about the navigation being refused.
 void load_later(std::weak_ptr<GtkWebView> handle, std::string address) {
@@ -126,6 +135,7 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
     webkit_user_content_manager_add_script(content.get(), user_script);
   }
   add_subframe_policy(content.get(), request_.subframe_sources);
+  add_frame_permissions(content.get());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                        content.get(), nullptr));
   apply_web_view_settings(view_, request_.window, options_);

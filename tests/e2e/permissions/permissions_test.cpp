@@ -54,7 +54,12 @@ class Permissions : public ::testing::Test {
   }
 
   DriveRequest request(const std::string& script) const {
-    return {.page = page, .script = script, .home = home.path(), .extra_args = {"--mock-capture"}, .control = true};
+    return {.page = page,
+            .script = script,
+            .home = home.path(),
+            .extra_args = {"--mock-capture"},
+            .timeout_seconds = 120,
+            .control = true};
   }
 
   // A run whose page asks once; `press` answers the question when it
