@@ -62,19 +62,20 @@ class Permissions : public ::testing::Test {
             .control = true};
   }
 
-  // A run whose page asks once; `press` answers the question when it
-  // shows ("" when none is expected). Returns the script's value.
-  json ask(const std::string& press, const std::string& script = ask_for_media) {
+  // A run whose page asks once; `press` answers `question` when it shows
+  // ("" when none is expected). Returns the script's value.
+  json ask(const std::string& press, const std::string& script = ask_for_media,
+           const std::string& question = media_question) {
     DriveSession run(request(script));
     if (!press.empty()) {
-      const json question = run.wait_for(is_event("permission"), std::chrono::seconds(60));
-      EXPECT_EQ(question.value("text", ""), media_question) << run.so_far().dump();
+      const json shown = run.wait_for(is_event("permission"), std::chrono::seconds(60));
+      EXPECT_EQ(shown.value("text", ""), question) << run.so_far().dump();
       run.send("press " + press);
     }
     EXPECT_TRUE(run.wait_for(is_event("result"), std::chrono::seconds(60)) != nullptr) << run.so_far().dump();
     const DriveResult result = run.finish();
     EXPECT_EQ(result.status, 0) << result.dump();
-    if (press.empty()) EXPECT_TRUE(result.of("permission").empty()) << result.dump();
+    EXPECT_EQ(result.of("permission").size(), press.empty() ? 0u : 1u) << result.dump();
     EXPECT_TRUE(result.of("error").empty()) << result.dump();
     return result.of("result").empty() ? json() : result.of("result").front()["value"];
   }
@@ -148,8 +149,8 @@ TEST_F(Permissions, AQuestionLeftUnansweredGoesWithThePage) {
 
 TEST_F(Permissions, FramesNeverAsk) {
   // Frames of the home site and of another origin (a data: document) ask
-  // for the camera; the page reports what each got, and the main frame
-  // asks last so the run ends on its question.
+  // for the camera; the page reports what each got. The main frame asks
+  // last: its question is the only one the run shows.
   const std::string frames = R"(
     const inFrame = (frame) => new Promise((resolve) => {
       window.addEventListener('message', function got(e) {
@@ -173,11 +174,13 @@ TEST_F(Permissions, FramesNeverAsk) {
       document.body.append(frame);
       results[name] = await got;
     }
+    results.main = await navigator.mediaDevices.getUserMedia({video: true}).then(() => 'stream', e => e.name);
     return results;)";
-  const json result = ask("", frames);
+  const json result = ask("Block", frames, "veltrano.com wants to use your camera.");
+  EXPECT_EQ(result["main"], "NotAllowedError") << result.dump();
   EXPECT_EQ(result["same-origin"][0], "NotAllowedError") << result.dump();
   EXPECT_EQ(result["opaque"], json::array({"NotAllowedError", "denied"})) << result.dump();
-  EXPECT_FALSE(std::filesystem::exists(answers_file()));
+  EXPECT_EQ(answers().find("microphone"), std::string::npos) << answers();
 }
 
 TEST_F(Permissions, TwoPeerConnectionsInOnePageConnectOverLoopback) {
