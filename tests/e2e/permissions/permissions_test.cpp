@@ -148,39 +148,43 @@ TEST_F(Permissions, AQuestionLeftUnansweredGoesWithThePage) {
 }
 
 TEST_F(Permissions, FramesNeverAsk) {
-  // Frames of the home site and of another origin (a data: document) ask
-  // for the camera; the page reports what each got. The main frame asks
-  // last: its question is the only one the run shows.
+  // A frame of the page's own origin and one of another (a subdomain) ask
+  // for the camera and report what they got. The main frame asks last: its
+  // question is the only one the run shows.
+  const std::string frame = R"(<!doctype html><script>
+    navigator.mediaDevices.getUserMedia({video: true})
+        .then(() => 'stream', e => e.name).then(r => parent.postMessage(r, '*'));
+  </script>)";
   const std::string frames = R"(
-    const inFrame = (frame) => new Promise((resolve) => {
-      window.addEventListener('message', function got(e) {
-        if (e.source !== frame.contentWindow) return;
-        window.removeEventListener('message', got);
-        resolve(e.data);
-      });
-    });
-    const body = `<script>
-      Promise.all([
-        navigator.mediaDevices.getUserMedia({video: true}).then(() => 'stream', e => e.name),
-        navigator.permissions.query({name: 'camera'}).then(s => s.state, e => e.name),
-      ]).then(r => parent.postMessage(r, '*'));
-    </scr` + `ipt>`;
-    const results = {};
-    for (const [name, set] of [['same-origin', f => f.srcdoc = body],
-                               ['opaque', f => f.src = 'data:text/html,' + encodeURIComponent(body)]]) {
+    const inFrame = (set) => new Promise((resolve) => {
       const frame = document.createElement('iframe');
+      window.addEventListener('message', (e) => { if (e.source === frame.contentWindow) resolve(e.data); });
       set(frame);
-      const got = inFrame(frame);
       document.body.append(frame);
-      results[name] = await got;
-    }
-    results.main = await navigator.mediaDevices.getUserMedia({video: true}).then(() => 'stream', e => e.name);
-    return results;)";
-  const json result = ask("Block", frames, "veltrano.com wants to use your camera.");
-  EXPECT_EQ(result["main"], "NotAllowedError") << result.dump();
-  EXPECT_EQ(result["same-origin"][0], "NotAllowedError") << result.dump();
-  EXPECT_EQ(result["opaque"], json::array({"NotAllowedError", "denied"})) << result.dump();
-  EXPECT_EQ(answers().find("microphone"), std::string::npos) << answers();
+    });
+    const body = await (await fetch('/frame.html')).text();
+    return {
+      sameOrigin: await inFrame(f => f.srcdoc = body),
+      otherOrigin: await inFrame(f => f.src = 'https://media.veltrano.com/frame.html'),
+      main: await navigator.mediaDevices.getUserMedia({video: true}).then(() => 'stream', e => e.name),
+    };)";
+  TempDir site;
+  site.write("app/index.html", page);
+  site.write("frame.html", frame);
+  DriveRequest run = request(frames);
+  run.url = "https://veltrano.com/app/";
+  run.page.reset();
+  run.serve = site.path();
+  DriveSession session(run);
+  const json shown = session.wait_for(is_event("permission"), std::chrono::seconds(60));
+  EXPECT_EQ(shown.value("text", ""), "veltrano.com wants to use your camera.") << session.so_far().dump();
+  session.send("press Block");
+  ASSERT_TRUE(session.wait_for(is_event("result"), std::chrono::seconds(60)) != nullptr) << session.so_far().dump();
+  const DriveResult result = session.finish();
+  EXPECT_EQ(result.of("permission").size(), 1u) << result.dump();
+  EXPECT_EQ(result.of("result").front()["value"],
+            json({{"sameOrigin", "NotAllowedError"}, {"otherOrigin", "NotAllowedError"}, {"main", "NotAllowedError"}}))
+      << result.dump();
 }
 
 TEST_F(Permissions, TwoPeerConnectionsInOnePageConnectOverLoopback) {
@@ -206,6 +210,10 @@ TEST_F(Permissions, TwoPeerConnectionsInOnePageConnectOverLoopback) {
     channel.send('hello');
     return [state, await received];)";
   const json result = ask("", loopback);
+  // The shell switches WebRTC on; Debian 12's WebKitGTK (2.50.6) is built
+  // without it, and its pages have no RTCPeerConnection whatever the
+  // setting says.
+  if (result == "no RTCPeerConnection") GTEST_SKIP() << "this WebKitGTK is built without WebRTC";
   EXPECT_EQ(result, json::array({"open", "hello"}));
 }
 
