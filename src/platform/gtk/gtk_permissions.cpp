@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_permissions.h"
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -38,6 +39,11 @@ std::optional<PermissionRequest> neutral_request(WebKitWebView* view, WebKitPerm
   }
   return neutral;
 }
+
+// Requests held for one question. A page that asks again and again while
+// the question shows has had its answer: beyond this many, the rest are
+// refused at once instead of piling up.
+constexpr std::size_t waiting_limit = 64;
 
 void apply(WebKitPermissionRequest* request, bool allowed) {
   if (allowed) {
@@ -108,6 +114,10 @@ void PermissionBar::settle(WebKitPermissionRequest* request, const PermissionReq
   Pending pending{HeldRequest(WEBKIT_PERMISSION_REQUEST(g_object_ref(request))), asked};
   for (auto& question : questions_) {
     if (question.verdict == verdict) {
+      if (question.pending.size() >= waiting_limit) {
+        webkit_permission_request_deny(request);
+        return;
+      }
       question.pending.push_back(std::move(pending));
       return;
     }
