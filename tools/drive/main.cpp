@@ -316,29 +316,35 @@ struct Driver {
     write(event);
   }
 
-  // Clicks the first button labelled `label` inside `widget`, as the user
-  // would; false when there is none.
-  static bool press_button(GtkWidget* widget, const std::string& label) {
+  // The first visible button labelled `label` inside `widget`.
+  static GtkWidget* find_button(GtkWidget* widget, const std::string& label) {
     if (GTK_IS_BUTTON(widget)) {
       const char* text = gtk_button_get_label(GTK_BUTTON(widget));
-      if (text && label == text && gtk_widget_is_visible(widget)) {
-        gtk_button_clicked(GTK_BUTTON(widget));
-        return true;
-      }
+      if (text && label == text && gtk_widget_is_visible(widget)) return widget;
     }
-    if (!GTK_IS_CONTAINER(widget)) return false;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
     struct Search {
       const std::string& label;
-      bool pressed = false;
+      GtkWidget* found = nullptr;
     } search{label};
     gtk_container_forall(
         GTK_CONTAINER(widget),
         [](GtkWidget* child, gpointer data) {
           auto* s = static_cast<Search*>(data);
-          if (!s->pressed) s->pressed = press_button(child, s->label);
+          if (!s->found) s->found = find_button(child, s->label);
         },
         &search);
-    return search.pressed;
+    return search.found;
+  }
+
+  // Clicks it as the user would, once the search is over: what the click
+  // does may take the button and its neighbours away.
+  static bool press_button(GtkWidget* window, const std::string& label) {
+    GtkWidget* button = find_button(window, label);
+    if (!button) return false;
+    platform::gtk::GObjectPtr<GtkWidget> held(GTK_WIDGET(g_object_ref(button)));
+    gtk_button_clicked(GTK_BUTTON(button));
+    return true;
   }
 
   static gboolean read_command(GIOChannel* channel, GIOCondition, gpointer self) {

@@ -127,7 +127,7 @@ TEST(PermissionMemory, AnAnswerThatCannotBeWrittenStillHoldsForTheRun) {
                                 ShellServices{.write_error_line = [&](std::string_view l) { lines.emplace_back(l); }});
   hooks.answered({Permission::location}, false);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("veltrano: cannot remember the answer: cannot create ")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with("veltrano: cannot remember the answer: cannot write ")) << lines[0];
   EXPECT_EQ(hooks.query("geolocation", "https://veltrano.com"), platform::PermissionState::denied);
 }
 
