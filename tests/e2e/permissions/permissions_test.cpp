@@ -109,8 +109,13 @@ TEST_F(Permissions, BlockGivesNotAllowedErrorAndIsRemembered) {
   EXPECT_NE(answers().find("camera=block\nmicrophone=block\n"), std::string::npos) << answers();
 
   const json second = ask("");
-  EXPECT_EQ(second["before"], json::array({"denied", "denied"}));
+  // The shell answers the query with the remembered refusal, but WebKit
+  // shows a page "denied" for the camera and microphone only once the page
+  // has been refused in this run: before that it says "prompt", so that a
+  // page cannot tell a refusal from a new user.
+  EXPECT_EQ(second["before"], json::array({"prompt", "prompt"}));
   EXPECT_EQ(second["outcome"], "NotAllowedError");
+  EXPECT_EQ(second["after"], json::array({"denied", "denied"}));
 }
 
 TEST_F(Permissions, RepeatedRequestsShareOneQuestionAndItsAnswer) {
@@ -130,7 +135,13 @@ TEST_F(Permissions, RepeatedRequestsShareOneQuestionAndItsAnswer) {
 TEST_F(Permissions, AQuestionLeftUnansweredGoesWithThePage) {
   const std::string ask_microphone = "navigator.mediaDevices.getUserMedia({audio: true}).catch(() => {}); return 'asked';";
   const TempDir scripts;
-  DriveSession run(request(ask_microphone));
+  TempDir site;
+  site.write("app/index.html", page);
+  DriveRequest served = request(ask_microphone);
+  served.url = "https://veltrano.com/app/";
+  served.page.reset();
+  served.serve = site.path();
+  DriveSession run(served);
   const json question = run.wait_for(is_event("permission"), std::chrono::seconds(60));
   EXPECT_EQ(question.value("text", ""), "veltrano.com wants to use your microphone.") << run.so_far().dump();
   run.send("script " + scripts.write("reload.js", "setTimeout(() => location.reload(), 0); return 'reloading';").string());
