@@ -12,6 +12,7 @@
 #include "platform/downloads.h"
 #include "platform/menu_model.h"
 #include "platform/page_recovery.h"
+#include "platform/permissions.h"
 #include "platform/web_view.h"
 #include "url/url.h"
 
@@ -99,6 +100,7 @@ struct WindowRequest {
   LoadFailureHook load_failure_hook;     // empty: the view is left as it is
   ProcessEndHook process_end_hook;       // empty: the view is left as it is
   DownloadHooks downloads;               // empty: downloads are cancelled
+  PermissionHooks permissions;           // empty: every request refused
 };
 
 // The running application, as the set-up step sees it.

@@ -4,6 +4,7 @@
 
 #include "shell/build_config.h"
 #include "shell/navigation_policy.h"
+#include "shell/permission_memory.h"
 #include "shell/page_recovery.h"
 #include "shell/page_scripts.h"
 #include "shell/shell_parts.h"
@@ -47,6 +48,8 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
           [recovery](const platform::ProcessEnd& end) {
             return recovery->process_ended(end, PageRecovery::Clock::now());
           },
+      .permissions = permission_hooks(
+          std::make_shared<PermissionMemory>(user_state_folder().transform(permissions_file)), effects),
   };
   if (parts) parts->serve(request);
   request.window.label = std::string(config::main_window_label);

@@ -28,6 +28,9 @@ struct GtkOptions {
   // Accept any TLS certificate. For a local test server only: the shell
   // itself never sets this.
   bool ignore_tls_errors = false;
+  // Fake cameras and microphones in place of the machine's, for tests: the
+  // shell itself never sets this.
+  bool mock_capture_devices = false;
   // Where the platform's own diagnostic lines go: the shell's one writer to
   // standard error. Empty: they are dropped.
   std::function<void(std::string_view line)> write_error_line;
@@ -35,6 +38,8 @@ struct GtkOptions {
   std::function<void(const std::string& uri, bool allowed)> on_navigation;
   std::function<void(const std::string& uri, PageLoadPhase)> on_page_load;
   std::function<void(WebKitWebView*)> on_web_view_created;
+  // Each permission question as the window shows it.
+  std::function<void(const std::string& question)> on_permission_question;
 };
 
 class GtkPlatform final : public Platform {

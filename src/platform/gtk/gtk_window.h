@@ -10,6 +10,7 @@
 
 #include "platform/freedesktop/glib_ptr.h"
 #include "platform/gtk/gtk_page_recovery.h"
+#include "platform/gtk/gtk_permissions.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/shell.h"
@@ -47,6 +48,7 @@ class GtkWindowHost {
   std::shared_ptr<GtkWebView> handle_;
   std::vector<SignalConnection> connections_;  // every handler on the window and the view
   std::unique_ptr<PageRecoveryAdapter> recovery_;
+  std::unique_ptr<PermissionBar> permissions_;
 };
 
 }  // namespace veltrano::platform::gtk
