@@ -6,6 +6,7 @@
 #include "lib/navigation_policy.h"
 #include "lib/page_recovery.h"
 #include "lib/page_scripts.h"
+#include "lib/window_shortcuts.h"
 
 namespace veltrano {
 
@@ -74,6 +75,7 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
             return recovery->process_ended(end, PageRecovery::Clock::now());
           },
       .downloads = std::move(extras.downloads),
+      .controls = window_controls(),
   };
   request.window.label = std::string(config::main_window_label);
   return app.create_window(std::move(request));

@@ -59,7 +59,9 @@ constexpr const char* usage =
     "                      system's network monitor reports the network back), \"script FILE\" (run it\n"
     "                      as --script runs, print its value), \"quit\"\n"
     "\n"
-    "Events: load, navigation, open, notification, reveal, control, stderr, result, error, exit (always last).\n";
+    "Events: load, navigation, open, notification, reveal, find (the find bar's status), context-menu (the\n"
+    "labels of a right-click menu as shown, \"\" for a separator), control, stderr, result, error, exit\n"
+    "(always last).\n";
 
 struct Arguments {
   std::string url;
@@ -378,6 +380,10 @@ int drive(int argc, char** argv) {
   options.on_web_view_created = [&](WebKitWebView* created) { driver.view = created; };
   options.on_navigation = [&](const std::string& uri, bool allowed) {
     log.write({{"event", "navigation"}, {"url", uri}, {"allowed", allowed}});
+  };
+  options.on_find_status = [&](const std::string& status) { log.write({{"event", "find"}, {"status", status}}); };
+  options.on_context_menu = [&](const std::vector<std::string>& labels) {
+    log.write({{"event", "context-menu"}, {"items", labels}});
   };
   options.on_page_load = [&](const std::string& uri, platform::PageLoadPhase phase) {
     log.write({{"event", "load"},

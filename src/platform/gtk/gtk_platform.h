@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/shell.h"
 
@@ -34,6 +35,10 @@ struct GtkOptions {
   std::function<void(const std::string& uri, bool allowed)> on_navigation;
   std::function<void(const std::string& uri, PageLoadPhase)> on_page_load;
   std::function<void(WebKitWebView*)> on_web_view_created;
+  // What the find bar says, each time it changes.
+  std::function<void(const std::string& status)> on_find_status;
+  // The labels of each right-click menu as shown ("" for a separator).
+  std::function<void(const std::vector<std::string>& labels)> on_context_menu;
 };
 
 class GtkPlatform final : public Platform {

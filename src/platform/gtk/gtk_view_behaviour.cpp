@@ -72,17 +72,6 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
-// Drags over the view belong to the window, not to the page: handled here,
-// WebKit never sees them, so the page gets no drag or drop events.
-gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
-  return TRUE;
-}
-gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  gtk_drag_finish(context, FALSE, FALSE, time);
-  return TRUE;
-}
-
 }  // namespace
 
 std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWindow* toplevel) {
@@ -91,8 +80,6 @@ std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWin
   connections.emplace_back(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   connections.emplace_back(view, "print", G_CALLBACK(on_print), nullptr);
   connections.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), toplevel);
-  connections.emplace_back(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
-  connections.emplace_back(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
   return connections;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Behaviours every web view of the shell has, whatever page it shows: no new
-// windows, no script dialogs, no printing, camera and microphone only after asking the
-// user, drags over the view kept from the page.
+// windows, no script dialogs, no printing by the page, camera and microphone
+// only after asking the user. Files dragged onto the view are the page's to
+// take; one dropped where the page takes none would be opened as a file:
+// address, which the navigation policy refuses without handing it on.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

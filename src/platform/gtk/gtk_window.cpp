@@ -9,6 +9,7 @@
 
 #include "gtk_scripts/embedded.h"
 #include "platform/gtk/gtk_bridge_transport.h"
+#include "platform/gtk/gtk_context_menu.h"
 #include "platform/gtk/gtk_downloads.h"
 #include "platform/gtk/gtk_view_behaviour.h"
 #include "scripts/template.h"
@@ -135,8 +136,14 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   install_bridge_transport(*this, context);
   install_downloads(view_, context, request_.downloads);
   recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
+  find_bar_ = std::make_unique<FindBar>(view_, request_.controls.find_status, options_.on_find_status);
+  shortcuts_ = std::make_unique<WindowShortcuts>(window_, view_, request_.controls, *find_bar_, *recovery_);
+  if (request_.controls.context_menu) {
+    connections_.push_back(install_context_menu(view_, request_.controls.context_menu, options_.on_context_menu));
+  }
 
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The find bar sits above the view, hidden until asked for.
+  gtk_container_add(GTK_CONTAINER(window_), find_bar_->content());
   connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
   if (options_.on_web_view_created) options_.on_web_view_created(view_);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -145,6 +152,8 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
 
 GtkWindowHost::~GtkWindowHost() {
   // Nothing reaches this host while its window goes.
+  shortcuts_.reset();
+  find_bar_.reset();
   recovery_.reset();
   connections_.clear();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));

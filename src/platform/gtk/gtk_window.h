@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/gtk/glib_ptr.h"
+#include "platform/gtk/gtk_find_bar.h"
 #include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/gtk_shortcuts.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/shell.h"
 
@@ -47,6 +49,8 @@ class GtkWindowHost {
   std::shared_ptr<GtkWebView> handle_;
   std::vector<SignalConnection> connections_;  // every handler on the window and the view
   std::unique_ptr<PageRecoveryAdapter> recovery_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<WindowShortcuts> shortcuts_;
 };
 
 }  // namespace veltrano::platform::gtk
