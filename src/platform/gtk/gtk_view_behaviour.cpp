@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gtk/glib_ptr.h"
+#include "platform/gtk/gtk_file_chooser.h"
 
 namespace veltrano::platform::gtk {
 namespace {
@@ -80,6 +81,7 @@ std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWin
   connections.emplace_back(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   connections.emplace_back(view, "print", G_CALLBACK(on_print), nullptr);
   connections.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), toplevel);
+  connections.push_back(install_file_chooser(view, toplevel));
   return connections;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Behaviours every web view of the shell has, whatever page it shows: no new
 // windows, no script dialogs, no printing by the page, camera and microphone
-// only after asking the user. Files dragged onto the view are the page's to
+// only after asking the user, file inputs through the desktop's file
+// chooser. Files dragged onto the view are the page's to
 // take; one dropped where the page takes none would be opened as a file:
 // address, which the navigation policy refuses without handing it on.
 #include <gtk/gtk.h>

@@ -352,5 +352,94 @@ TEST_F(Controls, TheRightClickMenuOffersWhatFitsOneWindow) {
   EXPECT_EQ(run.of("load").size(), 2u) << "the page stayed:\n" << run.dump();
 }
 
+// A drag of `file` from a window of its own at the screen's corner to
+// (x, y) of `window`, with real pointer moves.
+void drag_file(Window& window, const std::filesystem::path& file, int x, int y) {
+  Process source({build_path("tools/drag-source/veltrano-drag-source").string(), file.string()}, {});
+  ASSERT_EQ(source.read_line(), "ready");
+  const auto id = find_window(source.pid());
+  ASSERT_TRUE(id);
+  run_command({"/usr/bin/xdotool", "windowmove", "--sync", *id, "0", "0"});
+  const Geometry from = window_geometry(*id);
+  const Geometry to = window_geometry(window.id());
+  const int from_x = from.x + from.width / 2, from_y = from.y + from.height / 2;
+  std::vector<std::string> argv{"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(from_x),
+                                std::to_string(from_y), "mousedown", "1"};
+  // Moves in steps, so each side sees the drag start, enter and move.
+  for (int step = 1; step <= 10; ++step) {
+    argv.insert(argv.end(), {"sleep", "0.05", "mousemove", std::to_string(from_x + (to.x + x - from_x) * step / 10),
+                             std::to_string(from_y + (to.y + y - from_y) * step / 10)});
+  }
+  argv.insert(argv.end(), {"sleep", "0.2", "mousemove", std::to_string(to.x + x + 1), std::to_string(to.y + y + 1),
+                           "sleep", "0.2", "mouseup", "1"});
+  run_command(argv);
+}
+
+TEST_F(Controls, ADroppedFileReachesADropZoneAndNeverTakesTheWindowAway) {
+  site.write("app/index.html", R"(<!doctype html><title>Drop</title>
+<style>body { margin: 0; height: 100vh; } #zone { margin: 200px; height: 200px; background: #cde; }</style>
+<div id=zone>drop here</div>
+<script>
+window.dropped = [];
+const zone = document.getElementById('zone');
+zone.addEventListener('dragover', e => e.preventDefault());
+zone.addEventListener('drop', e => {
+  e.preventDefault();
+  window.dropped.push([...e.dataTransfer.files].map(f => f.name + ':' + f.size));
+});
+</script>)");
+  TempDir files;
+  const auto file = files.write("notes.txt", "seven b");
+  Window window(site.path());
+
+  const auto [zone_x, zone_y] = window.centre_of("#zone");
+  drag_file(window, file, zone_x, zone_y);
+  EXPECT_EQ(window.eval("for (let i = 0; i < 500 && !dropped.length; i++) await new Promise(r => setTimeout(r, 20));"
+                        "return dropped;"),
+            json::array({json::array({"notes.txt:7"})}));
+
+  // Beside the zone: nothing happens, and the page stays.
+  drag_file(window, file, zone_x, zone_y + 250);
+  EXPECT_EQ(window.eval("await new Promise(r => setTimeout(r, 500)); return [location.href, dropped.length];"),
+            json::array({app, 1}));
+  const auto run = window.finish();
+  EXPECT_TRUE(run.of("open").empty()) << run.dump();
+  for (const auto& navigation : run.of("navigation")) {
+    EXPECT_FALSE(navigation["url"].get<std::string>().starts_with("file:")) << run.dump();
+  }
+  EXPECT_EQ(run.of("load").size(), 2u) << run.dump();
+}
+
+TEST_F(Controls, AFileInputOpensTheDesktopsChooserAndTheChosenFileReachesThePage) {
+  site.write("app/index.html", R"(<!doctype html><title>Upload</title>
+<input id=file type=file accept=".txt,text/plain" style="display:block;width:300px;height:60px">
+<script>
+window.chosen = null;
+document.getElementById('file').addEventListener('change', e => {
+  window.chosen = [...e.target.files].map(f => f.name + ':' + f.size);
+});
+</script>)");
+  TempDir files;
+  const auto file = files.write("upload.txt", "twelve bytes");
+  Window window(site.path());
+  window.click("#file", 1);
+  std::string chooser;
+  EXPECT_TRUE(wait_for([&] {
+    for (const auto& id : visible_windows(window.session().pid())) {
+      if (std::stoul(id) != std::stoul(window.id())) chooser = id;
+    }
+    return !chooser.empty();
+  }, 30));
+  ASSERT_FALSE(chooser.empty()) << window.session().so_far().dump();
+  // GTK's chooser takes a typed path in its location field.
+  send_keys(chooser, "ctrl+l");
+  run_command({"/usr/bin/xdotool", "type", "--delay", "10", file.string()});
+  send_keys(chooser, "Return");
+  EXPECT_EQ(window.eval("for (let i = 0; i < 500 && !chosen; i++) await new Promise(r => setTimeout(r, 20));"
+                        "return chosen;"),
+            json::array({"upload.txt:12"}));
+  EXPECT_EQ(window.finish().status, 0);
+}
+
 }  // namespace
 }  // namespace veltrano::e2e
