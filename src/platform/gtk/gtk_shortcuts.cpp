@@ -38,8 +38,12 @@ WindowShortcuts::WindowShortcuts(GtkWindow* window, WebKitWebView* view, const W
     const guint keyval = gdk_keyval_from_name(name.c_str());
     if (keyval != GDK_KEY_VoidSymbol) keys_.push_back({gdk_keyval_to_lower(keyval), binding.modifiers, binding.command});
   }
-  // After WebKit's own handler: only what the page did not take.
-  connections_.emplace_back(view, g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_press), this));
+  // After the focused widget's own handling: a key the page takes (or the
+  // find bar's entry) ends there. WebKit answers every key at first and
+  // sends those the page left alone through the window once more, and then
+  // they arrive here.
+  connections_.emplace_back(window,
+                            g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key_press), this));
   // The mouse's back and forward buttons and Ctrl+wheel never reach the
   // page: WebKit takes every button and wheel event it is shown.
   if (!controls_.buttons.empty()) {

@@ -1,8 +1,8 @@
 #pragma once
 // The window's keys and mouse buttons: reload, history, zoom, find, print.
 // A key reaches them only when the page left it alone (WebKit hands an
-// unhandled key back to the widget, where a handler connected after its
-// own sees it), so a web app's own Ctrl+F stays the app's.
+// unhandled key back to the window, where a handler connected after the
+// window's own sees it), so a web app's own Ctrl+F stays the app's.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
