@@ -49,6 +49,7 @@ FindBar::FindBar(WebKitWebView* view, StatusText status_text, StatusObserver on_
 
   connections_.emplace_back(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
   connections_.emplace_back(entry_, "activate", G_CALLBACK(on_activate), this);
+  connections_.emplace_back(entry_, "key-press-event", G_CALLBACK(on_entry_key), this);
   // The entry's own Ctrl+G and Ctrl+Shift+G.
   connections_.emplace_back(entry_, "next-match", G_CALLBACK(on_next), this);
   connections_.emplace_back(entry_, "previous-match", G_CALLBACK(on_previous), this);
@@ -112,11 +113,16 @@ void FindBar::show_status() {
 
 void FindBar::on_search_changed(GtkSearchEntry*, gpointer self) { static_cast<FindBar*>(self)->search(); }
 
-void FindBar::on_activate(GtkEntry*, gpointer self) {
-  // Enter steps on, Shift+Enter back.
-  GdkModifierType state{};
-  const bool shift = gtk_get_current_event_state(&state) && (state & GDK_SHIFT_MASK);
-  static_cast<FindBar*>(self)->step(!shift);
+void FindBar::on_activate(GtkEntry*, gpointer self) { static_cast<FindBar*>(self)->step(true); }
+
+gboolean FindBar::on_entry_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  // Shift+Enter steps back; the entry would take it for Enter.
+  const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
+                     event->keyval == GDK_KEY_ISO_Enter;
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (!enter || modifiers != GDK_SHIFT_MASK) return FALSE;
+  static_cast<FindBar*>(self)->step(false);
+  return TRUE;
 }
 
 void FindBar::on_next(GtkWidget*, gpointer self) { static_cast<FindBar*>(self)->step(true); }

@@ -37,6 +37,7 @@ class FindBar {
  private:
   static void on_search_changed(GtkSearchEntry*, gpointer self);
   static void on_activate(GtkEntry*, gpointer self);
+  static gboolean on_entry_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static void on_next(GtkWidget*, gpointer self);
   static void on_previous(GtkWidget*, gpointer self);
   static void on_mode_changed(GObject*, GParamSpec*, gpointer self);

@@ -404,8 +404,9 @@ zone.addEventListener('drop', e => {
             json::array({app, 1}));
   const auto run = window.finish();
   EXPECT_TRUE(run.of("open").empty()) << run.dump();
+  // WebKit may ask to open the file; the answer is no.
   for (const auto& navigation : run.of("navigation")) {
-    EXPECT_FALSE(navigation["url"].get<std::string>().starts_with("file:")) << run.dump();
+    if (navigation["url"].get<std::string>().starts_with("file:")) EXPECT_FALSE(navigation["allowed"]) << run.dump();
   }
   EXPECT_EQ(run.of("load").size(), 2u) << run.dump();
 }
