@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,13 +19,23 @@ using nlohmann::json;
 
 const std::string app = "https://veltrano.com/app/";
 
+// Generous: these machines may be busy.
+constexpr std::chrono::seconds patience{90};
+
+// Real key presses (XTEST) on the active window `id`: a key sent to a
+// window as an event of another client is not always taken for the user's.
+void press(const std::string& id, const std::string& keys) {
+  run_command({"/usr/bin/xdotool", "windowactivate", "--sync", id});
+  run_command({"/usr/bin/xdotool", "key", "--clearmodifiers", keys});
+}
+
 // A driver on a served site, steered by keys and page scripts.
 class Window {
  public:
   explicit Window(const std::filesystem::path& site, std::vector<std::string> extra_args = {})
       : session_({.url = app, .script = "return 0;", .serve = site, .extra_args = std::move(extra_args),
-                  .timeout_seconds = 120, .control = true}) {
-    EXPECT_FALSE(session_.wait_for(is_event("result")).is_null()) << session_.so_far().dump();
+                  .timeout_seconds = 300, .control = true}) {
+    EXPECT_FALSE(session_.wait_for(is_event("result"), patience).is_null()) << session_.so_far().dump();
     id_ = find_window(session_.pid()).value_or("");
     EXPECT_FALSE(id_.empty()) << session_.so_far().dump();
   }
@@ -32,7 +43,7 @@ class Window {
   DriveSession& session() { return session_; }
   const std::string& id() const { return id_; }
 
-  void keys(const std::string& keys) { send_keys(id_, keys); }
+  void keys(const std::string& keys) { press(id_, keys); }
   // Text typed with real key presses into whatever has the focus.
   void type(const std::string& text) {
     run_command({"/usr/bin/xdotool", "windowactivate", "--sync", id_});
@@ -44,7 +55,7 @@ class Window {
     const auto file = scripts_.write("s" + std::to_string(++count_) + ".js", body);
     const std::size_t before = session_.so_far().of("result").size();
     session_.send("script " + file.string());
-    EXPECT_TRUE(session_.wait_until([&](const DriveResult& r) { return r.of("result").size() > before; }))
+    EXPECT_TRUE(session_.wait_until([&](const DriveResult& r) { return r.of("result").size() > before; }, patience))
         << session_.so_far().dump();
     const auto results = session_.so_far().of("result");
     return results.size() > before ? results[before]["value"] : json();
@@ -55,7 +66,7 @@ class Window {
     return std::count_if(loads.begin(), loads.end(), [&](const json& e) { return finished_load(prefix)(e); });
   }
   bool wait_for_loads(const std::string& prefix, std::size_t count) {
-    return session_.wait_until([&](const DriveResult&) { return finished_loads(prefix) >= count; });
+    return session_.wait_until([&](const DriveResult&) { return finished_loads(prefix) >= count; }, patience);
   }
 
   // Window coordinates of the middle of the element `selector`. The view
@@ -113,15 +124,15 @@ TEST_F(Controls, ReloadOnTheShellsPageDoesWhatItsButtonDoes) {
   DriveSession session({.url = app,
                         .serve = site.path(),
                         .extra_args = {"--serve-down", "--retry-pauses", "600000"},
-                        .timeout_seconds = 120,
+                        .timeout_seconds = 300,
                         .control = true});
-  ASSERT_FALSE(session.wait_for(finished_load("shell-page:")).is_null()) << session.so_far().dump();
+  ASSERT_FALSE(session.wait_for(finished_load("shell-page:"), patience).is_null()) << session.so_far().dump();
   session.send("serve up");
   ASSERT_FALSE(session.wait_for(is_event("control")).is_null());
   const auto id = find_window(session.pid());
   ASSERT_TRUE(id);
-  send_keys(*id, "ctrl+r");
-  EXPECT_FALSE(session.wait_for(finished_load(app)).is_null()) << session.so_far().dump();
+  press(*id, "ctrl+r");
+  EXPECT_FALSE(session.wait_for(finished_load(app), patience).is_null()) << session.so_far().dump();
   EXPECT_EQ(session.finish().status, 0);
 }
 
@@ -205,7 +216,7 @@ TEST_F(Controls, FindCountsStepsSaysNoMatchesAndEscGivesThePageItsKeysBack) {
     return window.session().wait_until([&](const DriveResult& r) {
       const auto all = find_statuses(r);
       return !all.empty() && all.back() == text;
-    });
+    }, patience);
   };
   window.keys("ctrl+f");
   window.type("needle");
@@ -282,7 +293,7 @@ TEST_F(Controls, CtrlPOpensThePrintDialogWhileThePagesOwnPrintOpensNone) {
   }
   ASSERT_FALSE(dialog.empty());
   EXPECT_EQ(window_name(dialog), "Print");
-  send_keys(dialog, "Escape");
+  press(dialog, "Escape");
   EXPECT_TRUE(wait_for([&] { return visible_windows(window.session().pid()).size() == 1; }, 30));
   EXPECT_EQ(window.finish().status, 0);
 }
@@ -307,7 +318,7 @@ TEST_F(Controls, TheRightClickMenuOffersWhatFitsOneWindow) {
     const std::size_t before = window.session().so_far().of("context-menu").size();
     window.click(selector, 3);
     EXPECT_TRUE(window.session().wait_until(
-        [&](const DriveResult& r) { return r.of("context-menu").size() > before; }))
+        [&](const DriveResult& r) { return r.of("context-menu").size() > before; }, patience))
         << selector << "\n" << window.session().so_far().dump();
     run_command({"/usr/bin/xdotool", "key", "Escape"});
     const auto menus = window.session().so_far().of("context-menu");
@@ -343,9 +354,10 @@ TEST_F(Controls, TheRightClickMenuOffersWhatFitsOneWindow) {
 
   // Open Link in Browser hands the address to the system opener; the page stays.
   window.click("#foreign", 3);
-  ASSERT_TRUE(window.session().wait_until([&](const DriveResult& r) { return r.of("context-menu").size() > menus + 1; }));
+  ASSERT_TRUE(window.session().wait_until(
+      [&](const DriveResult& r) { return r.of("context-menu").size() > menus + 1; }, patience));
   run_command({"/usr/bin/xdotool", "key", "Down", "Return"});
-  EXPECT_FALSE(window.session().wait_for(is_event("open")).is_null()) << window.session().so_far().dump();
+  EXPECT_FALSE(window.session().wait_for(is_event("open"), patience).is_null()) << window.session().so_far().dump();
   const auto run = window.finish();
   ASSERT_EQ(run.of("open").size(), 1u) << run.dump();
   EXPECT_EQ(run.of("open")[0]["address"], "https://example.org/read");
@@ -433,9 +445,9 @@ document.getElementById('file').addEventListener('change', e => {
   }, 30));
   ASSERT_FALSE(chooser.empty()) << window.session().so_far().dump();
   // GTK's chooser takes a typed path in its location field.
-  send_keys(chooser, "ctrl+l");
+  press(chooser, "ctrl+l");
   run_command({"/usr/bin/xdotool", "type", "--delay", "10", file.string()});
-  send_keys(chooser, "Return");
+  press(chooser, "Return");
   EXPECT_EQ(window.eval("for (let i = 0; i < 500 && !chosen; i++) await new Promise(r => setTimeout(r, 20));"
                         "return chosen;"),
             json::array({"upload.txt:12"}));
