@@ -14,6 +14,7 @@
 #include "platform/page_recovery.h"
 #include "platform/permissions.h"
 #include "platform/web_view.h"
+#include "platform/window_controls.h"
 #include "url/url.h"
 
 namespace veltrano::platform {
@@ -101,6 +102,7 @@ struct WindowRequest {
   ProcessEndHook process_end_hook;       // empty: the view is left as it is
   DownloadHooks downloads;               // empty: downloads are cancelled
   PermissionHooks permissions;           // empty: every request refused
+  WindowControls controls;               // empty: no shortcuts, the web view's own menu
 };
 
 // The running application, as the set-up step sees it.

@@ -9,6 +9,7 @@
 
 #include "gtk_scripts/embedded.h"
 #include "platform/gtk/gtk_bridge_transport.h"
+#include "platform/gtk/gtk_context_menu.h"
 #include "platform/gtk/gtk_downloads.h"
 #include "platform/gtk/gtk_view_behaviour.h"
 #include "scripts/template.h"
@@ -146,15 +147,21 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   install_downloads(view_, context, request_.downloads);
   connections_.emplace_back(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   connections_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
-  for (auto& connection : install_view_behaviour(view_)) connections_.push_back(std::move(connection));
+  for (auto& connection : install_view_behaviour(view_, window_)) connections_.push_back(std::move(connection));
   permissions_ = std::make_unique<PermissionBar>(view_, request_.permissions, options_.on_permission_question);
   install_bridge_transport(*this, context);
   recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
+  find_bar_ = std::make_unique<FindBar>(view_, request_.controls.find_status, options_.on_find_status);
+  shortcuts_ = std::make_unique<WindowShortcuts>(window_, view_, request_.controls, *find_bar_, *recovery_);
+  if (request_.controls.context_menu) {
+    connections_.push_back(install_context_menu(view_, request_.controls.context_menu, options_.on_context_menu));
+  }
 
-  // Questions to the user sit above the page, inside the window.
+  // Questions to the user sit above the page, inside the window, and the
+  // find bar above the view, hidden until asked for.
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(column), find_bar_->content(), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), column);
   gtk_widget_show(column);
   gtk_widget_show(permissions_->widget());
@@ -166,6 +173,8 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
 
 GtkWindowHost::~GtkWindowHost() {
   // Nothing reaches this host while its window goes.
+  shortcuts_.reset();
+  find_bar_.reset();
   recovery_.reset();
   permissions_.reset();
   connections_.clear();

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "platform/freedesktop/glib_ptr.h"
+#include "platform/gtk/gtk_find_bar.h"
 #include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_permissions.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/gtk_shortcuts.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/shell.h"
 
@@ -49,6 +51,8 @@ class GtkWindowHost {
   std::vector<SignalConnection> connections_;  // every handler on the window and the view
   std::unique_ptr<PageRecoveryAdapter> recovery_;
   std::unique_ptr<PermissionBar> permissions_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<WindowShortcuts> shortcuts_;
 };
 
 }  // namespace veltrano::platform::gtk
