@@ -54,8 +54,10 @@ std::string safe_download_name(std::string_view suggested) {
     // A name like "invoice<U+202E>fdp.exe" would show as "invoiceexe.pdf".
     if (c < 0) {
       name.append(bytes.size(), '_');
+    } else if (support::is_zero_width(c)) {
+      // Dropped, not shown as "_": the name reads as it looked.
     } else if (support::is_control_character(c) || support::is_direction_formatting(c) ||
-               support::is_direction_mark(c)) {
+               support::is_direction_mark(c) || support::is_line_separator(c)) {
       name += '_';
     } else {
       name += bytes;

@@ -10,15 +10,15 @@ namespace veltrano {
 
 // The name used when nothing usable is left of the suggestion.
 inline constexpr std::string_view fallback_download_name = "download";
-// Appended to the file a download is written to until it is complete.
-inline constexpr std::string_view partial_download_suffix = ".part";
-// Longest name in bytes, leaving room for " (NNN)" and the suffix within
-// the 255 bytes most file systems allow.
+// Longest name in bytes, leaving room for " (NNN)" and the engine's suffix
+// for a file it is still writing within the 255 bytes most file systems
+// allow.
 inline constexpr std::size_t max_download_name_bytes = 200;
 
 // A safe file name from a suggested one: only its last path component (after
-// "/" or "\"); control characters, text-direction controls and bytes that are
-// not UTF-8 each replaced by "_"; leading dots and blanks and trailing dots
+// "/" or "\"); control characters, line and paragraph separators,
+// text-direction controls and bytes that are not UTF-8 each replaced by "_";
+// characters of no width left out; leading dots and blanks and trailing dots
 // and blanks removed; cut to max_download_name_bytes, keeping the
 // extension. "download" when nothing is left.
 std::string safe_download_name(std::string_view suggested);

@@ -1,12 +1,8 @@
 #include "downloads/downloads.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
 #include <utility>
 
+#include "downloads/download_files.h"
 #include "downloads/download_names.h"
 #include "support/diagnostics.h"
 #include "support/os_error.h"
@@ -20,41 +16,6 @@ using support::diagnostic_prefix;
 namespace {
 
 namespace fs = std::filesystem;
-
-// More clashes than this means something is wrong with the folder.
-constexpr unsigned max_number = 10000;
-
-bool taken(const fs::path& path) {
-  std::error_code error;
-  // A dangling symbolic link takes a name too.
-  return fs::exists(fs::symlink_status(path, error));
-}
-
-enum class Moved { done, taken, failed };
-
-// Moves `from` to `to` unless something is already there: a hard link
-// fails rather than replace, and is atomic. File systems without hard
-// links get a check and a rename instead.
-Moved move_without_replacing(const fs::path& from, const fs::path& to, int* error_number) {
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return Moved::done;
-  }
-  const int err = errno;
-  if (err == EEXIST) return Moved::taken;
-  if (err != EPERM && err != EOPNOTSUPP && err != EMLINK && err != ENOSYS) {
-    *error_number = err;
-    return Moved::failed;
-  }
-  if (taken(to)) return Moved::taken;
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    *error_number = errno;
-    return Moved::failed;
-  }
-  return Moved::done;
-}
-
-}  // namespace
 
 std::string downloaded_title(std::string_view name) { return "Downloaded " + std::string(name); }
 
@@ -78,7 +39,7 @@ std::string file_address(const fs::path& path) {
 Downloads::Downloads(DownloadServices services, std::shared_ptr<SharedNotificationCenter> notices)
     : services_(std::move(services)), notices_(std::move(notices)) {}
 
-Downloads::~Downloads() = default;
+Downloads::~Downloads() { abandon_running(); }
 
 std::optional<std::string> Downloads::begin(const platform::DownloadRequest& request) {
   if (!services_.is_home_page(request.page_address)) {
@@ -86,35 +47,25 @@ std::optional<std::string> Downloads::begin(const platform::DownloadRequest& req
                                " from " + (request.page_address.empty() ? "no page" : request.page_address));
     return std::nullopt;
   }
-  const fs::path folder = services_.folder();
-  std::error_code error;
-  fs::create_directories(folder, error);
+  switch (limits_.admit(request.user_action)) {
+    case DownloadLimits::Admit::start:
+      break;
+    case DownloadLimits::Admit::drop_and_say:
+      services_.write_error_line(downloads_dropped_line);
+      return std::nullopt;
+    case DownloadLimits::Admit::drop:
+      return std::nullopt;
+  }
   const std::string name = safe_download_name(request.suggested_name);
-  if (error) {
-    services_.write_error_line(std::string(diagnostic_prefix) + "cannot download " + name + ": cannot make " +
-                               folder.string() + ": " + error.message());
+  const fs::path folder = services_.folder();
+  auto own_folder = make_private_download_folder(folder);
+  if (!own_folder) {
+    say_failed(name, own_folder.error());
     return std::nullopt;
   }
-  for (unsigned number = 0; number < max_number; ++number) {
-    const fs::path final_path = folder / numbered_name(name, number);
-    const fs::path partial = final_path.string() + std::string(partial_download_suffix);
-    if (taken(final_path)) continue;
-    // Created here and now, so that two downloads of one name never share a
-    // file; the platform then writes over it.
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      services_.write_error_line(std::string(diagnostic_prefix) + "cannot download " + name + ": " +
-                                 partial.string() + ": " + support::os_error_text(errno));
-      return std::nullopt;
-    }
-    ::close(fd);
-    running_[partial.string()] = Running{folder, name, number};
-    return partial.string();
-  }
-  services_.write_error_line(std::string(diagnostic_prefix) + "cannot download " + name + ": no free name in " +
-                             folder.string());
-  return std::nullopt;
+  const fs::path file = *own_folder / name;
+  running_[file.string()] = Running{.folder = folder, .own_folder = std::move(*own_folder), .name = name};
+  return file.string();
 }
 
 void Downloads::end(const platform::DownloadEnd& end) {
@@ -123,31 +74,27 @@ void Downloads::end(const platform::DownloadEnd& end) {
   const Running running = std::move(it->second);
   running_.erase(it);
 
-  const auto failed = [&](const std::string& reason) {
-    std::error_code ignored;
-    fs::remove(end.path, ignored);
-    services_.write_error_line(std::string(diagnostic_prefix) + "download of " + running.name + " failed: " + reason);
-    notify(download_failed_title(running.name), reason, {});
-  };
-  if (!end.complete) return failed(end.reason);
-
-  for (unsigned number = running.number; number < max_number; ++number) {
-    const fs::path final_path = running.folder / numbered_name(running.name, number);
-    int error_number = 0;
-    switch (move_without_replacing(end.path, final_path, &error_number)) {
-      case Moved::taken:
-        continue;
-      case Moved::failed:
-        return failed(final_path.string() + ": " + support::os_error_text(error_number));
-      case Moved::done:
-        notify(downloaded_title(final_path.filename().string()), "",
-               [weak = weak_from_this(), final_path, folder = running.folder] {
-                 if (auto self = weak.lock()) self->show_in_folder(final_path, folder);
-               });
-        return;
-    }
+  if (!end.complete) {
+    remove_private_download_folder(running.own_folder);
+    return say_failed(running.name, end.reason);
   }
-  failed("no free name in " + running.folder.string());
+  const auto placed = place_without_replacing(end.path, running.folder, running.name);
+  remove_private_download_folder(running.own_folder);
+  if (!placed) return say_failed(running.name, placed.error());
+  notify(downloaded_title(placed->filename().string()), "",
+         [weak = weak_from_this(), file = *placed, folder = running.folder] {
+           if (auto self = weak.lock()) self->show_in_folder(file, folder);
+         });
+}
+
+void Downloads::abandon_running() {
+  for (const auto& [path, running] : running_) remove_private_download_folder(running.own_folder);
+  running_.clear();
+}
+
+void Downloads::say_failed(const std::string& name, const std::string& reason) {
+  services_.write_error_line(std::string(diagnostic_prefix) + "download of " + name + " failed: " + reason);
+  notify(download_failed_title(name), reason, {});
 }
 
 void Downloads::notify(std::string title, std::string body, std::function<void()> on_click) {

@@ -1,7 +1,7 @@
 #pragma once
-// Downloads from the web application's pages: each one goes to the user's
-// download folder under a safe name of its own, written under a temporary
-// name until it is complete and never over an existing file, and a desktop
+// Downloads from the web application's pages: each one is written inside a
+// private folder of its own in the user's download folder, comes out under a
+// safe name that nothing else holds once it is complete, and a desktop
 // notification tells how it ended. A click on "Downloaded <name>" shows the
 // file in the file manager. None of this is reachable from the page bridge.
 #include <expected>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "downloads/download_limits.h"
 #include "notifications/shared_notification_center.h"
 #include "platform/downloads.h"
 #include "support/worker_pool.h"
@@ -51,33 +52,41 @@ class Downloads : public std::enable_shared_from_this<Downloads> {
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
-  // Where a download is written while it runs: "<final name>.part" in the
-  // download folder, created empty so no other download takes it. None for
-  // a download that is refused (not from a home-domain page) or that has
-  // nowhere to go; the reason goes to standard error.
+  // Where a download is written while it runs: its safe name inside a new
+  // private folder (see download_files.h). None for a download that is
+  // refused (not from a home-domain page, or one too many without a user
+  // action), with a line on standard error; or that has nowhere to go, which
+  // a notification says too.
   std::optional<std::string> begin(const platform::DownloadRequest& request);
 
   // A complete download takes its final name, the first of "name",
   // "name (1)", ... that is free at that moment; an incomplete one is
-  // removed. Either way a notification says so.
+  // removed. Either way a notification says so, and the private folder goes.
   void end(const platform::DownloadEnd& end);
+
+  // Removes the files of every download still running, which are never
+  // heard of again: for when the shell ends.
+  void abandon_running();
 
   // The platform's hooks, which keep this object alive.
   static platform::DownloadHooks hooks(const std::shared_ptr<Downloads>& downloads);
 
  private:
   struct Running {
-    std::filesystem::path folder;
-    std::string name;  // the safe name, before numbering
-    unsigned number = 0;
+    std::filesystem::path folder;      // where it goes when complete
+    std::filesystem::path own_folder;  // the private one it is written in
+    std::string name;                  // the safe name, before numbering
   };
 
+  // A line and a notification for a download that ends without a file.
+  void say_failed(const std::string& name, const std::string& reason);
   void notify(std::string title, std::string body, std::function<void()> on_click);
   void show_in_folder(const std::filesystem::path& file, const std::filesystem::path& folder);
 
   DownloadServices services_;
   std::shared_ptr<SharedNotificationCenter> notices_;
-  std::map<std::string, Running> running_;  // by temporary path; main thread only
+  std::map<std::string, Running> running_;  // by the path it is written to; main thread only
+  DownloadLimits limits_;
   // Clicks wait on the file manager, so they run here, one at a time, not on
   // the notification centre's thread. Last: joined before the members above go.
   support::WorkerPool clicks_{1};

@@ -12,6 +12,7 @@ struct DownloadRequest {
   std::string page_address;    // the main frame's address when the download started
   std::string source_address;  // what is downloaded
   std::string suggested_name;  // by the server or the page: untrusted, may be anything
+  bool user_action = false;    // started by a click or a key of the user's, not by a script alone
 };
 
 struct DownloadEnd {

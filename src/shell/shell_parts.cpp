@@ -90,6 +90,9 @@ ShellParts::~ShellParts() {
   bridge_.reset();
   notification_commands_.reset();
   delivery_.reset();
+  // The web view's hooks may keep the downloads alive past this point; the
+  // files of the ones still running go now, as nothing will finish them.
+  if (downloads_) downloads_->abandon_running();
   downloads_.reset();
   notices_.reset();
 }

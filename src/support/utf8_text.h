@@ -70,4 +70,17 @@ constexpr bool is_direction_formatting(std::int32_t c) {
 // how neighbouring characters are ordered.
 constexpr bool is_direction_mark(std::int32_t c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
 
+// The line and paragraph separators (U+2028, U+2029): line breaks by
+// another name.
+constexpr bool is_line_separator(std::int32_t c) { return c == 0x2028 || c == 0x2029; }
+
+// Characters that take no room: the zero-width space, non-joiner and joiner
+// (U+200B..U+200D), the word joiner and invisible operators
+// (U+2060..U+2064), the zero-width no-break space (U+FEFF), the Mongolian
+// vowel separator (U+180E) and the soft hyphen (U+00AD). Two names that
+// differ only by them look the same.
+constexpr bool is_zero_width(std::int32_t c) {
+  return (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x180E || c == 0xAD;
+}
+
 }  // namespace veltrano::support

@@ -154,6 +154,12 @@ class Connection {
     const Reply reply = context_.site.answer(request.method, authority->host, target->path);
     const auto sent = send(out, reply, keep_alive, request.method == "HEAD");
     context_.report(request.method, url, sent.status);
+    if (reply.hold) {
+      // Silent until the client goes away or the server goes down.
+      while (reader.discard(1)) {
+      }
+      return false;
+    }
     return sent.ok && keep_alive;
   }
 

@@ -214,10 +214,12 @@ std::expected<Site, std::string> Site::open(const std::string& root, std::string
   auto headers = parse_path_headers(*headers_text);
   if (!headers) return std::unexpected(headers.error());
   site.path_headers_ = std::move(*headers);
-  const auto break_off_text = read_control("_break_off");
-  if (!break_off_text) return std::unexpected("cannot read " + (canonical_root / "_break_off").string());
-  for (const auto& entry : entries(*break_off_text)) {
-    for (auto path : entry.fields) site.break_off_.insert(url::percent_decode(path));
+  for (const auto& [name, paths] : {std::pair{"_break_off", &site.break_off_}, std::pair{"_hold", &site.hold_}}) {
+    const auto text = read_control(name);
+    if (!text) return std::unexpected("cannot read " + (canonical_root / name).string());
+    for (const auto& entry : entries(*text)) {
+      for (auto path : entry.fields) paths->insert(url::percent_decode(path));
+    }
   }
   return site;
 }
@@ -249,7 +251,8 @@ Reply Site::answer(std::string_view method, std::string_view host, std::string_v
   if (const auto extra = path_headers_.find(decoded); extra != path_headers_.end()) {
     reply.headers.insert(reply.headers.end(), extra->second.begin(), extra->second.end());
   }
-  if (break_off_.contains(decoded)) reply.break_off_after = size / 2;
+  reply.hold = hold_.contains(decoded);
+  if (reply.hold || break_off_.contains(decoded)) reply.break_off_after = size / 2;
   reply.file = *file;
   reply.file_size = size;
   return reply;

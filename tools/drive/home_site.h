@@ -5,7 +5,9 @@
 // Besides `_redirects`, the folder may hold `_headers` (lines "PATH NAME:
 // VALUE": extra fields sent with that file) and `_break_off` (one PATH a
 // line: that file's full length is announced but the connection is cut
-// half-way, as a server that goes away would).
+// half-way, as a server that goes away would) and `_hold` (the same, except
+// that the connection then stays open, silent, until the client goes: a
+// transfer caught in the middle).
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -56,6 +58,8 @@ struct Reply {
   std::uintmax_t file_size = 0;
   // Cut the connection after this many bytes of the body.
   std::optional<std::uintmax_t> break_off_after;
+  // Then keep the connection, sending nothing, until the client closes it.
+  bool hold = false;
 };
 
 class Site {
@@ -76,6 +80,7 @@ class Site {
   RedirectTable redirects_;
   PathHeaders path_headers_;
   std::set<std::string, std::less<>> break_off_;
+  std::set<std::string, std::less<>> hold_;
   HeaderList file_headers_;
 };
 

@@ -1,24 +1,87 @@
 #include "platform/gtk/gtk_downloads.h"
 
+#include <deque>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "platform/freedesktop/glib_ptr.h"
+#include "platform/gtk/network_process_watch.h"
 
 namespace veltrano::platform::gtk {
 namespace {
 
 constexpr const char* hooks_key = "veltrano-download-hooks";
-constexpr const char* context_connected_key = "veltrano-downloads-connected";
+constexpr const char* navigations_key = "veltrano-download-navigations";
+constexpr const char* context_state_key = "veltrano-downloads";
 constexpr const char* download_key = "veltrano-download";
+
+// Why a download ends when the engine's network process went away under it.
+constexpr const char* network_process_gone = "the web engine's network service stopped";
+
+// The last few navigations of a view, and whether a user action started
+// each. A download carries no such mark of its own, but every download a
+// page starts comes from a navigation of one of its frames, asked about
+// just before.
+struct RecentNavigations {
+  static constexpr std::size_t kept = 16;
+  std::deque<std::pair<std::string, bool>> entries;  // newest last
+
+  void note(std::string address, bool user_action) {
+    entries.emplace_back(std::move(address), user_action);
+    if (entries.size() > kept) entries.pop_front();
+  }
+  bool user_action(std::string_view address) const {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (it->first == address) return it->second;
+    }
+    return false;
+  }
+};
+
+struct Download;
+
+// What the context's downloads share: the ones that have a file, so that
+// they can be ended when the network process goes.
+struct ContextDownloads {
+  std::set<Download*> running;
+  NetworkProcessWatch watch{[this] { network_process_gone_under_all(); }};
+
+  void network_process_gone_under_all();
+};
 
 // One download, attached to it and freed with it.
 struct Download {
+  WebKitDownload* download = nullptr;  // its owner
+  std::shared_ptr<ContextDownloads> context;
   DownloadHooks hooks;
   std::string page_address;
+  bool user_action = false;
   std::optional<std::string> path;  // set once the shell gave it a file
   std::optional<std::string> failure;
+
+  ~Download() { context->running.erase(this); }
+
+  // Tells the shell how it ended, once.
+  void end() {
+    context->running.erase(this);
+    if (!path || !hooks.end) return;
+    const std::string ended = *std::exchange(path, std::nullopt);
+    hooks.end(DownloadEnd{.path = ended, .complete = !failure, .reason = failure.value_or("")});
+  }
 };
+
+void ContextDownloads::network_process_gone_under_all() {
+  // Ending one removes it from the set.
+  const std::set<Download*> gone = running;
+  for (Download* state : gone) {
+    state->failure = network_process_gone;
+    state->end();
+    webkit_download_cancel(state->download);
+  }
+}
 
 gboolean decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
   auto* state = static_cast<Download*>(data);
@@ -27,22 +90,25 @@ gboolean decide_destination(WebKitDownload* download, gchar* suggested_name, gpo
       .page_address = state->page_address,
       .source_address = source ? source : "",
       .suggested_name = suggested_name ? suggested_name : "",
+      .user_action = state->user_action,
   });
   if (!path) {
     webkit_download_cancel(download);
     return TRUE;
   }
-  // The shell has made the file to reserve its name; WebKit writes over it.
-  GCharPtr uri(g_filename_to_uri(path->c_str(), nullptr, nullptr));
+  state->path = std::move(*path);
+  GCharPtr uri(g_filename_to_uri(state->path->c_str(), nullptr, nullptr));
   if (!uri) {
-    state->path = std::move(*path);
     state->failure = "the file name cannot be written as an address";
+    state->end();
     webkit_download_cancel(download);
     return TRUE;
   }
-  state->path = std::move(*path);
-  webkit_download_set_allow_overwrite(download, TRUE);
+  // A folder of the shell's own, new and empty: nothing there to overwrite.
+  webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri.get());
+  state->context->running.insert(state);
+  state->context->watch.watch_running();
   return TRUE;
 }
 
@@ -52,18 +118,9 @@ void download_failed(WebKitDownload*, GError* error, gpointer data) {
 }
 
 // Comes after "failed" too, so the end is told here, once.
-void download_finished(WebKitDownload*, gpointer data) {
-  auto* state = static_cast<Download*>(data);
-  if (!state->path || !state->hooks.end) return;
-  state->hooks.end(DownloadEnd{
-      .path = *state->path,
-      .complete = !state->failure,
-      .reason = state->failure.value_or(""),
-  });
-  state->path.reset();
-}
+void download_finished(WebKitDownload*, gpointer data) { static_cast<Download*>(data)->end(); }
 
-void download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   const auto* hooks = view ? static_cast<const DownloadHooks*>(g_object_get_data(G_OBJECT(view), hooks_key)) : nullptr;
   if (!hooks || !hooks->begin) {
@@ -71,16 +128,34 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
     return;
   }
   const char* page = webkit_web_view_get_uri(view);
-  auto* state = new Download{.hooks = *hooks, .page_address = page ? page : "", .path = {}, .failure = {}};
-  g_object_set_data_full(G_OBJECT(download), download_key, state, [](gpointer p) { delete static_cast<Download*>(p); });
+  const char* source = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const auto* navigations = static_cast<const RecentNavigations*>(g_object_get_data(G_OBJECT(view), navigations_key));
+  auto* state = new Download{
+      .download = download,
+      .context = *static_cast<std::shared_ptr<ContextDownloads>*>(data),
+      .hooks = *hooks,
+      .page_address = page ? page : "",
+      .user_action = navigations && source && navigations->user_action(source),
+      .path = {},
+      .failure = {},
+  };
+  g_object_set_data_full(G_OBJECT(download), download_key, state, delete_user_data<Download>);
   // The handlers go with the download, as does their data.
   g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), state);
   g_signal_connect(download, "failed", G_CALLBACK(download_failed), state);
   g_signal_connect(download, "finished", G_CALLBACK(download_finished), state);
 }
 
-gboolean decide_response(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                         gpointer) {
+gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    // Noted, then left to the window's own handler.
+    auto* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto* navigations = static_cast<RecentNavigations*>(g_object_get_data(G_OBJECT(view), navigations_key));
+    if (navigations && uri) navigations->note(uri, webkit_navigation_action_is_user_gesture(action) != FALSE);
+    return FALSE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
@@ -96,14 +171,17 @@ gboolean decide_response(WebKitWebView* view, WebKitPolicyDecision* decision, We
 
 void install_downloads(WebKitWebView* view, WebKitWebContext* context, const DownloadHooks& hooks) {
   if (!hooks.begin) return;
-  g_object_set_data_full(G_OBJECT(view), hooks_key, new DownloadHooks(hooks),
-                         [](gpointer p) { delete static_cast<DownloadHooks*>(p); });
-  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_response), nullptr);
-  // One handler for the whole context, holding nothing: each download finds
-  // its view's hooks.
-  if (!g_object_get_data(G_OBJECT(context), context_connected_key)) {
-    g_object_set_data(G_OBJECT(context), context_connected_key, GINT_TO_POINTER(1));
-    g_signal_connect(context, "download-started", G_CALLBACK(download_started), nullptr);
+  g_object_set_data_full(G_OBJECT(view), hooks_key, new DownloadHooks(hooks), delete_user_data<DownloadHooks>);
+  g_object_set_data_full(G_OBJECT(view), navigations_key, new RecentNavigations, delete_user_data<RecentNavigations>);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  // One handler for the whole context, holding what its downloads share:
+  // each download finds its view's hooks.
+  if (!g_object_get_data(G_OBJECT(context), context_state_key)) {
+    // Shared with the downloads, which may outlive the context's data.
+    auto* shared = new std::shared_ptr<ContextDownloads>(std::make_shared<ContextDownloads>());
+    g_object_set_data_full(G_OBJECT(context), context_state_key, shared,
+                           delete_user_data<std::shared_ptr<ContextDownloads>>);
+    g_signal_connect(context, "download-started", G_CALLBACK(download_started), shared);
   }
 }
 

@@ -128,12 +128,13 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   apply_web_view_settings(view_, request_.window);
   handle_ = std::make_shared<GtkWebView>(view_, request_.window.label);
 
-  // Hooks are attached before the first load so they see every navigation.
+  // Hooks are attached before the first load so they see every navigation;
+  // the downloads' first, as they note each navigation and pass it on.
+  install_downloads(view_, context, request_.downloads);
   connections_.emplace_back(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   connections_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
   for (auto& connection : install_view_behaviour(view_, window_)) connections_.push_back(std::move(connection));
   install_bridge_transport(*this, context);
-  install_downloads(view_, context, request_.downloads);
   recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

@@ -46,6 +46,14 @@ TEST(SafeDownloadName, HostileAndBrokenSuggestions) {
       {"overlong\xc0\xaf.txt", "overlong__.txt"},                // "/" in an overlong form
       {"cut\xe2\x82", "cut__"},                                  // a sequence cut short
       {"\n", "_"},
+      {"line\xe2\x80\xa8" "break.txt", "line_break.txt"},   // U+2028
+      {"para\xe2\x80\xa9graph.txt", "para_graph.txt"},       // U+2029
+      {"in\xe2\x80\x8bvisible.txt", "invisible.txt"},        // U+200B, no width
+      {"j\xe2\x80\x8co\xe2\x80\x8din.txt", "join.txt"},     // U+200C, U+200D
+      {"\xef\xbb\xbf" "bom.txt", "bom.txt"},                // U+FEFF
+      {"word\xe2\x81\xa0joiner\xc2\xad.txt", "wordjoiner.txt"},  // U+2060, U+00AD
+      {"\xe2\x80\x8b.bashrc", "bashrc"},                     // no hidden file behind a mark
+      {"\xe2\x80\x8b", "download"},
   };
   for (const auto& c : cases) EXPECT_EQ(safe_download_name(c.suggested), c.safe) << c.suggested;
 }

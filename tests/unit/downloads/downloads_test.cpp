@@ -1,6 +1,7 @@
 // The download flow on a real folder: reserved partial files, final names
 // that never overwrite, failures that leave nothing, notifications whose
 // click shows the file.
+#include "downloads/download_limits.h"
 #include "downloads/downloads.h"
 
 #include <gtest/gtest.h>
@@ -115,10 +116,12 @@ struct Fixture {
       },
       shared);
 
-  DownloadRequest from_home(std::string name) {
+  // As a click of the user's starts it, unless said otherwise.
+  DownloadRequest from_home(std::string name, bool user_action = true) {
     return {.page_address = "https://veltrano.com/app",
             .source_address = "https://veltrano.com/files/x",
-            .suggested_name = std::move(name)};
+            .suggested_name = std::move(name),
+            .user_action = user_action};
   }
   // Begins a download and writes `content` where the platform would.
   std::string run(const std::string& name, const std::string& content) {
@@ -133,17 +136,25 @@ struct Fixture {
   void settle() { service.reset(); }
 };
 
-TEST(Downloads, AFinishedDownloadTakesItsNameOnlyWhenComplete) {
+TEST(Downloads, ADownloadIsWrittenInAPrivateFolderAndTakesItsNameOnlyWhenComplete) {
   Fixture f;
-  const auto partial = f.service->begin(f.from_home("report.csv"));
-  ASSERT_TRUE(partial);
-  EXPECT_EQ(*partial, (f.downloads / "report.csv.part").string());
-  EXPECT_TRUE(fs::is_regular_file(*partial)) << "the partial file is made at once to reserve its name";
+  const auto path = f.service->begin(f.from_home("report.csv"));
+  ASSERT_TRUE(path);
+  const fs::path file(*path);
+  const fs::path own = file.parent_path();
+  EXPECT_EQ(file.filename(), "report.csv");
+  EXPECT_EQ(own.parent_path(), f.downloads);
+  EXPECT_TRUE(own.filename().string().starts_with(".veltrano-download-")) << own;
+  struct stat mode {};
+  ASSERT_EQ(::lstat(own.c_str(), &mode), 0);
+  EXPECT_TRUE(S_ISDIR(mode.st_mode));
+  EXPECT_EQ(mode.st_mode & 07777, 0700u) << "no one else may plant anything in it";
+  EXPECT_TRUE(fs::is_empty(own));
   EXPECT_FALSE(fs::exists(f.downloads / "report.csv"));
 
-  write(*partial, "a,b\n1,2\n");
-  f.service->end({.path = *partial, .complete = true, .reason = ""});
-  EXPECT_EQ(f.folder.names(f.downloads), std::set<std::string>{"report.csv"});
+  write(file, "a,b\n1,2\n");
+  f.service->end({.path = *path, .complete = true, .reason = ""});
+  EXPECT_EQ(f.folder.names(f.downloads), std::set<std::string>{"report.csv"}) << "the private folder is gone";
   EXPECT_EQ(read(f.downloads / "report.csv"), "a,b\n1,2\n");
   ASSERT_EQ(f.centre->posted.size(), 1u);
   EXPECT_EQ(f.centre->posted[0].title, "Downloaded report.csv");
@@ -174,13 +185,13 @@ TEST(Downloads, TwoDownloadsOfOneNameAtOnceNeverShareAFile) {
   const auto b = f.service->begin(f.from_home("data.json"));
   ASSERT_TRUE(a && b);
   EXPECT_NE(*a, *b);
-  // Each keeps the name it reserved, whichever ends first.
+  // The first to end takes the name.
   write(*b, "b");
   f.service->end({.path = *b, .complete = true, .reason = ""});
   write(*a, "a");
   f.service->end({.path = *a, .complete = true, .reason = ""});
-  EXPECT_EQ(read(f.downloads / "data.json"), "a");
-  EXPECT_EQ(read(f.downloads / "data (1).json"), "b");
+  EXPECT_EQ(read(f.downloads / "data.json"), "b");
+  EXPECT_EQ(read(f.downloads / "data (1).json"), "a");
   EXPECT_EQ(f.folder.names(f.downloads), (std::set<std::string>{"data.json", "data (1).json"}));
 }
 
@@ -219,6 +230,74 @@ TEST(Downloads, AFailedDownloadLeavesNoFileAndSaysSo) {
   f.service->end({.path = *partial, .complete = true, .reason = ""});
   f.service->end({.path = (f.downloads / "other").string(), .complete = false, .reason = "x"});
   EXPECT_EQ(f.centre->posted.size(), 1u);
+}
+
+TEST(Downloads, AFolderThatCannotBeMadeOrWrittenSaysSo) {
+  for (const bool a_file_in_the_way : {true, false}) {
+    Fixture f;
+    if (a_file_in_the_way) {
+      write(f.downloads, "not a folder");
+    } else {
+      fs::create_directories(f.downloads);
+      fs::permissions(f.downloads, fs::perms::owner_read | fs::perms::owner_exec);
+      if (::access(f.downloads.c_str(), W_OK) == 0) continue;  // run as root: every folder can be written
+    }
+    EXPECT_FALSE(f.service->begin(f.from_home("report.csv")));
+    ASSERT_EQ(f.centre->posted.size(), 1u) << a_file_in_the_way;
+    EXPECT_EQ(f.centre->posted[0].title, "Couldn't download report.csv");
+    EXPECT_NE(f.centre->posted[0].body.find(f.downloads.string()), std::string::npos) << f.centre->posted[0].body;
+    ASSERT_EQ(f.lines.size(), 1u);
+    EXPECT_TRUE(f.lines[0].starts_with("veltrano: download of report.csv failed: ")) << f.lines[0];
+    fs::permissions(f.downloads, fs::perms::owner_all);
+  }
+}
+
+TEST(Downloads, TheFilesOfDownloadsStillRunningGoWhenTheShellEnds) {
+  Fixture f;
+  const auto a = f.service->begin(f.from_home("a.iso"));
+  const auto b = f.service->begin(f.from_home("b.iso"));
+  ASSERT_TRUE(a && b);
+  write(*a, "part of a");
+  write(fs::path(*b).string() + ".wkdownload", "the engine's own file");
+  f.service->abandon_running();
+  EXPECT_TRUE(f.folder.names(f.downloads).empty());
+  // The engine may still report one; nothing is left to finish.
+  f.service->end({.path = *a, .complete = true, .reason = ""});
+  EXPECT_TRUE(f.folder.names(f.downloads).empty());
+  EXPECT_TRUE(f.centre->posted.empty());
+}
+
+TEST(Downloads, AfterThreeWithoutAUserActionTheRestAreDroppedWithOneLine) {
+  Fixture f;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.service->begin(f.from_home("auto.txt", false))) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.service->begin(f.from_home("auto.txt", false))) << i;
+  EXPECT_EQ(f.lines, std::vector<std::string>{std::string(downloads_dropped_line)});
+  EXPECT_TRUE(f.service->begin(f.from_home("asked.txt"))) << "what the user asks for always starts";
+  EXPECT_EQ(f.lines.size(), 1u);
+}
+
+TEST(DownloadLimits, ThreeWithoutAUserActionInTenSecondsThenOneLinePerRunOfDrops) {
+  using Admit = DownloadLimits::Admit;
+  struct Step {
+    int at_ms;
+    bool user_action;
+    Admit admit;
+  };
+  const Step steps[] = {
+      {0, false, Admit::start},        {100, false, Admit::start},        {200, true, Admit::start},
+      {300, false, Admit::start},      {400, false, Admit::drop_and_say}, {500, false, Admit::drop},
+      {600, true, Admit::start},       {700, false, Admit::drop_and_say},  // a new run after a user action
+      {9999, false, Admit::drop},      {10000, false, Admit::start},       // the first has left the window
+      {10050, false, Admit::drop_and_say}, {10100, false, Admit::start},  {10300, false, Admit::start},
+      {10301, false, Admit::drop_and_say},
+  };
+  const support::SteadyTime start{};
+  support::SteadyTime now = start;
+  DownloadLimits limits([&] { return now; });
+  for (const auto& step : steps) {
+    now = start + std::chrono::milliseconds(step.at_ms);
+    EXPECT_EQ(limits.admit(step.user_action), step.admit) << step.at_ms;
+  }
 }
 
 TEST(Downloads, OnlyPagesTheRuleAdmitsMayDownload) {
