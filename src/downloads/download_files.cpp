@@ -1,4 +1,4 @@
-#include "shell/download_files.h"
+#include "downloads/download_files.h"
 
 #include <fcntl.h>
 #include <stdio.h>

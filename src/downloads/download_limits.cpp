@@ -1,4 +1,4 @@
-#include "shell/download_limits.h"
+#include "downloads/download_limits.h"
 
 namespace veltrano {
 

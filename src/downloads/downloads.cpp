@@ -13,7 +13,6 @@
 namespace veltrano {
 
 using support::diagnostic_prefix;
-namespace {
 
 namespace fs = std::filesystem;
 
