@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/navigation_limits.h"
-#include "lib/navigation_policy.h"
 #include "opener/open_url.h"
 
 namespace veltrano {
@@ -28,14 +26,9 @@ ShellServices system_services() {
 }
 
 LimitedServices with_limited_error_lines(const ShellServices& services) {
-  // One line per stretch of dropped hand-overs, then the count: the opener's
-  // limit has its own window.
-  std::vector<support::LineRule> rules{
-      {hand_over_dropped_line, {1, std::chrono::duration_cast<std::chrono::milliseconds>(unasked_hand_over_window)}},
-  };
   auto lines = std::make_shared<support::LimitedLineWriter>(
       services.write_error_line ? services.write_error_line : write_standard_error_line,
-      support::LineLimiter(usual_error_lines, std::move(rules)));
+      support::LineLimiter(usual_error_lines));
   ShellServices limited = services;
   limited.write_error_line = [lines](std::string_view line) { lines->write(line); };
   return {std::move(limited), std::move(lines)};

@@ -3,12 +3,15 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_desktop_preferences.h"
 #include "support/file_lock.h"
+#include "support/private_folder.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/session_bus.h"
@@ -38,6 +41,14 @@ struct GtkPlatform::State : Application {
   void event(AppEvent e) {
     if (request.on_event) request.on_event(e);
   }
+  // A line of the platform's own, where the options send them.
+  void write_line(std::string_view line) const {
+    if (options.write_error_line) {
+      options.write_error_line(line);
+    } else {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+  }
   void window_destroyed(GtkWindowHost& host);
   void present_windows();
   GObjectPtr<WebKitWebContext> make_web_context();
@@ -49,6 +60,18 @@ namespace {
 std::string data_directory(const RunRequest& request) {
   GCharPtr path(g_build_filename(g_get_user_data_dir(), request.data_directory_name.c_str(), nullptr));
   return path.get();
+}
+
+// The web data, its cache and the shell's own state are the user's alone:
+// made 0700 before WebKit or the lock puts anything there, and tightened
+// when an earlier run or another program left them open. A folder that
+// cannot be made private is said, and the run goes on: the lock below
+// reports a data folder that cannot be used at all.
+void make_folders_private(const RunRequest& request, const std::function<void(std::string_view)>& write_line) {
+  for (const char* base : {g_get_user_data_dir(), g_get_user_cache_dir(), g_get_user_state_dir()}) {
+    GCharPtr path(g_build_filename(base, request.data_directory_name.c_str(), nullptr));
+    if (auto made = support::make_private_folder(path.get()); !made) write_line("veltrano: " + made.error());
+  }
 }
 
 // Cookies and website data live in the XDG data and cache directories, and
@@ -79,6 +102,14 @@ GObjectPtr<WebKitWebContext> GtkPlatform::State::make_web_context() {
                                     "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()), cookies.get(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // Web content runs in its own mount namespace under a seccomp filter,
+  // seeing only what WebKit binds in for it (its libraries, fonts, the
+  // display, a filtered session bus): a page that breaks out of the engine
+  // still cannot read the user's files. Spelling is checked in this process,
+  // and downloads and the "ipc" scheme are answered here too, so no path of
+  // the shell's own is added. Switched on before the first web process
+  // starts, as it must be.
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
   enable_spell_checking(context.get());
   return context;
 }
@@ -139,6 +170,7 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   // Two processes on one web data store lose each other's writes. The
   // running instance is normally reached first (above, in that process);
   // this is the case where it could not be, and the store stays closed.
+  make_folders_private(self->request, [self](std::string_view line) { self->write_line(line); });
   const std::string lock_path = data_directory(self->request) + "/instance.lock";
   auto lock = support::FileLock::acquire(lock_path);
   if (!lock) {
