@@ -28,7 +28,7 @@ ShellServices system_services() {
 LimitedServices with_limited_error_lines(const ShellServices& services) {
   auto lines = std::make_shared<support::LimitedLineWriter>(
       services.write_error_line ? services.write_error_line : write_standard_error_line,
-      support::LineLimiter(usual_error_lines));
+      support::LineLimiter(usual_error_lines, {}, error_line_budget));
   ShellServices limited = services;
   limited.write_error_line = [lines](std::string_view line) { lines->write(line); };
   return {std::move(limited), std::move(lines)};

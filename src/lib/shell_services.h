@@ -14,6 +14,10 @@ ShellServices system_services();
 // at every call, a refused hand-over): identical lines beyond a few a second
 // are counted, and one line gives the count when the second is over.
 inline constexpr support::LineAllowance usual_error_lines{3, std::chrono::seconds(1)};
+// Different lines add up too: beyond this many in a window, whatever they
+// say, the rest are counted and one line gives the count when it ends
+// ("veltrano: N more lines not written").
+inline constexpr support::LineBudget error_line_budget{{50, std::chrono::seconds(10)}, "veltrano: "};
 
 // `services` with its line writer limited so; the writer comes back too, for
 // its owner to finish when the shell ends.

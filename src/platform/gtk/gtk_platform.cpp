@@ -11,6 +11,7 @@
 #include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_desktop_preferences.h"
 #include "support/file_lock.h"
+#include "support/memory_budget.h"
 #include "support/private_folder.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
@@ -96,8 +97,19 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
 
 GObjectPtr<WebKitWebContext> GtkPlatform::State::make_web_context() {
   auto manager = persistent_data_manager(options, request);
-  GObjectPtr<WebKitWebContext> context(
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
+  // A page that allocates without end has its web process ended by the
+  // engine at the limit, and the window recovers as from any other end of
+  // that process, instead of the machine running out of memory.
+  const auto budget = options.web_memory_limit_mb
+                          ? support::web_process_budget_of(*options.web_memory_limit_mb)
+                          : support::web_process_budget(support::physical_memory_bytes());
+  g_autoptr(WebKitMemoryPressureSettings) memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, budget.limit_mb);
+  webkit_memory_pressure_settings_set_kill_threshold(memory, budget.kill_fraction);
+  webkit_memory_pressure_settings_set_poll_interval(memory, budget.poll_seconds);
+  GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                                       manager.get(), "memory-pressure-settings",
+                                                                       memory, nullptr)));
   GCharPtr cookies(g_build_filename(webkit_website_data_manager_get_base_data_directory(manager.get()),
                                     "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()), cookies.get(),

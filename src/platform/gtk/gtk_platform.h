@@ -28,6 +28,9 @@ struct GtkOptions {
   // Accept any TLS certificate. For a local test server only: the shell
   // itself never sets this.
   bool ignore_tls_errors = false;
+  // The memory, in megabytes, at which the engine ends a web content
+  // process; a share of the machine's memory when empty.
+  std::optional<unsigned> web_memory_limit_mb;
   // Where the platform's own diagnostic lines go; standard error when empty.
   std::function<void(std::string_view line)> write_error_line;
   // Observers, called on the main thread after the shell's own handling.

@@ -58,7 +58,7 @@ class Recovery : public ::testing::Test {
   }
   // Kills every web content process of the driver, as a crash would end it.
   static void kill_web_processes(pid_t driver) {
-    const auto pids = child_processes(driver, "WebKitWebProces");
+    const auto pids = descendant_processes(driver, "WebKitWebProces");
     ASSERT_FALSE(pids.empty());
     for (pid_t pid : pids) ::kill(pid, SIGKILL);
   }
