@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/bus_name_owner.h"
 #include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_desktop_preferences.h"
 #include "support/file_lock.h"
@@ -50,6 +51,7 @@ struct GtkPlatform::State : Application {
       std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
   }
+  std::optional<std::string> name_held_by_stranger();
   void window_destroyed(GtkWindowHost& host);
   void present_windows();
   GObjectPtr<WebKitWebContext> make_web_context();
@@ -205,6 +207,24 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   }
 }
 
+// A launch that finds the application's name taken hands over to its
+// holder, which is normally the running instance: it holds this data
+// store's lock, or (started with another data store) it is this same
+// program. Any other holder is a stranger that would swallow every launch;
+// the shell says so and does not start.
+std::optional<std::string> GtkPlatform::State::name_held_by_stranger() {
+  GApplication* application = G_APPLICATION(app.get());
+  // A registration that fails is left to the run, which reports it.
+  if (!g_application_register(application, nullptr, nullptr)) return std::nullopt;
+  if (!g_application_get_is_remote(application)) return std::nullopt;
+  make_folders_private(request, [this](std::string_view line) { write_line(line); });
+  auto lock = support::FileLock::acquire(data_directory(request) + "/instance.lock");
+  if (!lock && lock.error().busy) return std::nullopt;
+  GDBusConnection* bus = g_application_get_dbus_connection(application);
+  if (bus && name_held_by_this_program(bus, request.identifier)) return std::nullopt;
+  return "another program holds the name " + request.identifier + " on the session bus";
+}
+
 GtkPlatform::GtkPlatform(GtkOptions options) : state_(std::make_unique<State>()) {
   state_->options = std::move(options);
 }
@@ -231,6 +251,9 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
                                   unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
   if (!s.app) return std::unexpected("cannot create the application");
   s.activation = SignalConnection(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
+  if (unique) {
+    if (auto stranger = s.name_held_by_stranger()) return std::unexpected(*stranger);
+  }
   // Arguments are never handed on: the shell has none of its own.
   // A second launch only activates the running instance and ends with 0.
   const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);
