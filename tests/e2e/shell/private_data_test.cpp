@@ -51,7 +51,7 @@ TEST(PrivateData, DataCacheAndStateFoldersAre0700EvenWhenTheyWereOpenBefore) {
   EXPECT_EQ(mode_of(state), 0700);
   ASSERT_TRUE(fs::exists(data / "cookies.sqlite"));
   std::size_t files = 0;
-  for (const fs::path top : {data, cache}) {
+  for (const fs::path& top : {data, cache}) {
     for (const auto& entry : fs::recursive_directory_iterator(top)) {
       if (!entry.is_regular_file()) continue;
       ++files;
