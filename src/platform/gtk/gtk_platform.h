@@ -28,6 +28,9 @@ struct GtkOptions {
   // Accept any TLS certificate. For a local test server only: the shell
   // itself never sets this.
   bool ignore_tls_errors = false;
+  // The memory, in megabytes, at which the engine ends a web content
+  // process; a share of the machine's memory when empty.
+  std::optional<unsigned> web_memory_limit_mb;
   // Where the platform's own diagnostic lines go: the shell's one writer to
   // standard error. Empty: they are dropped.
   std::function<void(std::string_view line)> write_error_line;
