@@ -111,7 +111,7 @@ platform::NavigationAnswer on_navigation(const platform::NavigationRequest& requ
     }
   }
   if (decision.unasked) {
-    services.write_error_line(std::string(unasked_prefix) + *decision.unasked + std::string(unasked_suffix));
+    effects.write_error_line(std::string(unasked_prefix) + *decision.unasked + std::string(unasked_suffix));
   }
   if (decision.load && !limits.admit_upgrade(*decision.load)) {
     effects.write_error_line(std::string(upgrade_loop_prefix) + *decision.load + std::string(upgrade_loop_suffix));
