@@ -54,7 +54,6 @@ struct ContextDownloads {
 
 // One download, attached to it and freed with it.
 struct Download {
-  WebKitDownload* download = nullptr;  // its owner
   std::shared_ptr<ContextDownloads> context;
   DownloadHooks hooks;
   std::string page_address;
@@ -74,12 +73,13 @@ struct Download {
 };
 
 void ContextDownloads::network_process_gone_under_all() {
-  // Ending one removes it from the set.
+  // Ending one removes it from the set. The engine's side of each is gone
+  // with the process: there is nothing left to cancel, and asking it to
+  // stalls.
   const std::set<Download*> gone = running;
   for (Download* state : gone) {
     state->failure = network_process_gone;
     state->end();
-    webkit_download_cancel(state->download);
   }
 }
 
@@ -131,7 +131,6 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer data
   const char* source = webkit_uri_request_get_uri(webkit_download_get_request(download));
   const auto* navigations = static_cast<const RecentNavigations*>(g_object_get_data(G_OBJECT(view), navigations_key));
   auto* state = new Download{
-      .download = download,
       .context = *static_cast<std::shared_ptr<ContextDownloads>*>(data),
       .hooks = *hooks,
       .page_address = page ? page : "",
