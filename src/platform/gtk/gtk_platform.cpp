@@ -203,14 +203,23 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
 // the shell says so and does not start.
 std::optional<std::string> GtkPlatform::State::name_held_by_stranger() {
   GApplication* application = G_APPLICATION(app.get());
-  // A registration that fails is left to the run, which reports it.
-  if (!g_application_register(application, nullptr, nullptr)) return std::nullopt;
-  if (!g_application_get_is_remote(application)) return std::nullopt;
+  // Registering fails too when the holder is a stranger that does not
+  // answer as an application would; any other failure is left to the run,
+  // which reports it.
+  GErrorPtr error;
+  const bool registered = g_application_register(application, nullptr, out_ptr(error));
+  if (registered && !g_application_get_is_remote(application)) return std::nullopt;
   make_folders_private(request, [this](std::string_view line) { write_line(line); });
   auto lock = support::FileLock::acquire(data_directory(request) + "/instance.lock");
   if (!lock && lock.error().busy) return std::nullopt;
   GDBusConnection* bus = g_application_get_dbus_connection(application);
+  GObjectPtr<GDBusConnection> session;
+  if (!bus) {
+    session.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    bus = session.get();
+  }
   if (bus && name_held_by_this_program(bus, request.identifier)) return std::nullopt;
+  if (!registered && !bus) return std::nullopt;
   return "another program holds the name " + request.identifier + " on the session bus";
 }
 
