@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "lib/build_config.h"
+#include "lib/main_window_memory.h"
 #include "lib/navigation_policy.h"
 #include "lib/page_recovery.h"
 #include "lib/page_scripts.h"
@@ -74,6 +75,7 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
             return recovery->process_ended(end, PageRecovery::Clock::now());
           },
       .downloads = std::move(extras.downloads),
+      .memory = main_window_memory(context.config.windows.front(), services),
   };
   request.window.label = std::string(config::main_window_label);
   return app.create_window(std::move(request));

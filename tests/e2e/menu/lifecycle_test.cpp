@@ -52,10 +52,12 @@ TEST(MenuKeys, CloseWindowAndQuitEndTheShellWithStatusZeroAndNothingOnStandardEr
   }
 }
 
+// Minimize has no key (Ctrl+M is the page's): chosen from the Window menu,
+// the fifth of the menu bar, as a keyboard user does.
 TEST(MenuKeys, MinimizeKeepsTheShellRunning) {
   RunningShell shell;
   ASSERT_FALSE(shell.window.empty());
-  type_keys(shell.window, {"ctrl+m"});
+  type_keys(shell.window, {"F10", "Right", "Right", "Right", "Right", "Down", "Return"});
   // The window manager marks the window hidden once it is iconified.
   std::string state;
   for (int i = 0; i < 200 && state.find("_NET_WM_STATE_HIDDEN") == std::string::npos; ++i)
@@ -126,6 +128,138 @@ TEST(EditMenu, CopyAndPasteKeysCarryTextBetweenTwoFieldsOfThePage) {
   ASSERT_TRUE(result) << driver.error_output();
   EXPECT_EQ(*result, "carried across");
   EXPECT_EQ(driver.wait(), 0);
+}
+
+// ---- Closing asks the page first ----
+
+// A page that guards what is typed into it, as web apps guard unsaved work.
+constexpr const char* guarded_page =
+    "<!doctype html><input id=field autofocus>"
+    "<script>addEventListener('beforeunload', e => {"
+    "  if (field.value) { e.preventDefault(); e.returnValue = ''; }"
+    "});</script>";
+
+// Runs `body` in the page of a --control driver and returns its value.
+nlohmann::json run_in_page(DriveSession& driver, const TempDir& files, const std::string& name,
+                           const std::string& body) {
+  driver.send("script " + files.write(name, body).string());
+  const auto result = driver.wait_for(is_event("result"), 60s);
+  return result.is_null() ? nlohmann::json() : result["value"];
+}
+
+TEST(CloseQuestion, AGuardedPageIsAskedStayKeepsItsTextAndLeaveEndsWithZero) {
+  TempDir files;
+  DriveSession driver({.page = guarded_page, .timeout_seconds = 180, .control = true});
+  ASSERT_FALSE(driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) << driver.so_far().dump();
+  const auto window = find_window(driver.pid());
+  ASSERT_TRUE(window);
+  type_keys(*window, {"k", "e", "p", "t"});
+  ASSERT_EQ(run_in_page(driver, files, "typed.js",
+                        "await new Promise(r => field.value ? r() : field.addEventListener('input', r));"
+                        "return field.value;"),
+            "kept");
+
+  // The close button asks; Stay (Escape) keeps the window, its page and its text.
+  close_window(*window);
+  auto question = find_named_window(driver.pid(), "Leave Veltrano?");
+  ASSERT_TRUE(question) << driver.so_far().dump();
+  type_keys(*question, {"Escape"});
+  EXPECT_TRUE(wait_for([&] { return visible_windows(driver.pid()).size() == 1; }, 30));
+  EXPECT_EQ(run_in_page(driver, files, "still.js", "return [location.href, field.value];"),
+            (nlohmann::json{"https://veltrano.com/app", "kept"}));
+  EXPECT_TRUE(driver.so_far().of("exit").empty());
+
+  // Quit asks the same; Leave ends the program with status 0.
+  type_keys(*window, {"ctrl+q"});
+  question = find_named_window(driver.pid(), "Leave Veltrano?");
+  ASSERT_TRUE(question) << driver.so_far().dump();
+  type_keys(*question, {"alt+l"});
+  const auto exit = driver.wait_for(is_event("exit"), 60s);
+  ASSERT_FALSE(exit.is_null()) << driver.so_far().dump();
+  EXPECT_EQ(exit["status"], 0);
+  const auto result = driver.finish();
+  EXPECT_EQ(result.status, 0) << result.dump();
+}
+
+TEST(CloseQuestion, APageStuckInItsGuardCannotKeepTheWindowOpen) {
+  DriveSession driver({.page = "<!doctype html><input id=field autofocus>"
+                               "<script>addEventListener('beforeunload', () => { for (;;) {} });</script>",
+                       .timeout_seconds = 180,
+                       .control = true});
+  ASSERT_FALSE(driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) << driver.so_far().dump();
+  const auto window = find_window(driver.pid());
+  ASSERT_TRUE(window);
+  type_keys(*window, {"x"});  // the page has had the user's attention
+  close_window(*window);
+  const auto exit = driver.wait_for(is_event("exit"), 60s);
+  ASSERT_FALSE(exit.is_null()) << driver.so_far().dump();
+  EXPECT_EQ(exit["status"], 0);
+  EXPECT_EQ(driver.finish().status, 0);
+}
+
+// ---- Keys the page keeps, and the menu bar in full screen ----
+
+TEST(PageKeys, CtrlHAndCtrlMTypedInATextFieldReachTheField) {
+  DriveRequest request{
+      .page = "<!doctype html><input id=field autofocus>",
+      .script = "field.focus();"
+                "return await new Promise(done => {"
+                "  const seen = [];"
+                "  field.addEventListener('keydown', e => {"
+                "    if (e.ctrlKey) seen.push(e.key);"
+                "    if (seen.length === 2) done(seen);"
+                "  });"
+                "});",
+      .timeout_seconds = 60,
+  };
+  DriveSession driver(request);
+  ASSERT_FALSE(driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) << driver.so_far().dump();
+  const auto window = find_window(driver.pid());
+  ASSERT_TRUE(window);
+  type_keys(*window, {"ctrl+h", "ctrl+m"});
+  EXPECT_FALSE(is_minimized(*window));
+  const auto result = driver.finish();
+  EXPECT_EQ(result.result(), (nlohmann::json{"h", "m"})) << result.dump();
+}
+
+// The page fills the whole screen only when no menu bar is left above it.
+TEST(FullScreen, HidesTheMenuBarAndLeavingShowsItAgain) {
+  TempDir files;
+  DriveSession driver({.page = "<!doctype html><style>button { width: 100vw; height: 100vh; }</style>"
+                               "<button onclick='document.documentElement.requestFullscreen()'>full</button>",
+                       .timeout_seconds = 180,
+                       .control = true});
+  ASSERT_FALSE(driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) << driver.so_far().dump();
+  const auto window = find_window(driver.pid());
+  ASSERT_TRUE(window);
+  const std::string full =
+      "await new Promise(r => { const check = () => innerHeight === screen.height ? r() : "
+      "requestAnimationFrame(check); check(); });"
+      "return [innerWidth, innerHeight];";
+  const std::string windowed =
+      "await new Promise(r => { const check = () => innerHeight < screen.height ? r() : "
+      "requestAnimationFrame(check); check(); });"
+      "return innerHeight;";
+  const Geometry screen = screen_geometry();
+
+  // F11, as the View menu's item.
+  type_keys(*window, {"F11"});
+  EXPECT_EQ(run_in_page(driver, files, "full.js", full), (nlohmann::json{screen.width, screen.height}));
+  type_keys(*window, {"F11"});
+  // Back in its window, the page shares it with the menu bar again.
+  auto height = run_in_page(driver, files, "windowed.js", windowed);
+  ASSERT_TRUE(height.is_number()) << driver.so_far().dump();
+  EXPECT_LT(height.get<int>(), window_geometry(*window).height);
+
+  // The page's own element asking, and Escape leaving.
+  run_command({"/usr/bin/xdotool", "windowactivate", "--sync", *window});
+  run_command({"/usr/bin/xdotool", "mousemove", "--window", *window, "200", "200", "click", "1"});
+  EXPECT_EQ(run_in_page(driver, files, "element.js", full), (nlohmann::json{screen.width, screen.height}));
+  type_keys(*window, {"Escape"});
+  height = run_in_page(driver, files, "left.js", windowed);
+  ASSERT_TRUE(height.is_number()) << driver.so_far().dump();
+  EXPECT_LT(height.get<int>(), window_geometry(*window).height);
+  driver.finish();
 }
 
 }  // namespace
