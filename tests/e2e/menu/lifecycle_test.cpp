@@ -139,6 +139,12 @@ constexpr const char* guarded_page =
     "  if (field.value) { e.preventDefault(); e.returnValue = ''; }"
     "});</script>";
 
+// The driver's window once its first page has loaded.
+std::optional<std::string> loaded_window(DriveSession& driver) {
+  if (driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) return std::nullopt;
+  return find_window(driver.pid());
+}
+
 // Runs `body` in the page of a --control driver and returns its value.
 nlohmann::json run_in_page(DriveSession& driver, const TempDir& files, const std::string& name,
                            const std::string& body) {
@@ -150,9 +156,8 @@ nlohmann::json run_in_page(DriveSession& driver, const TempDir& files, const std
 TEST(CloseQuestion, AGuardedPageIsAskedStayKeepsItsTextAndLeaveEndsWithZero) {
   TempDir files;
   DriveSession driver({.page = guarded_page, .timeout_seconds = 180, .control = true});
-  ASSERT_FALSE(driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) << driver.so_far().dump();
-  const auto window = find_window(driver.pid());
-  ASSERT_TRUE(window);
+  const auto window = loaded_window(driver);
+  ASSERT_TRUE(window) << driver.so_far().dump();
   type_keys(*window, {"k", "e", "p", "t"});
   ASSERT_EQ(run_in_page(driver, files, "typed.js",
                         "await new Promise(r => field.value ? r() : field.addEventListener('input', r));"
@@ -186,9 +191,8 @@ TEST(CloseQuestion, APageStuckInItsGuardCannotKeepTheWindowOpen) {
                                "<script>addEventListener('beforeunload', () => { for (;;) {} });</script>",
                        .timeout_seconds = 180,
                        .control = true});
-  ASSERT_FALSE(driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) << driver.so_far().dump();
-  const auto window = find_window(driver.pid());
-  ASSERT_TRUE(window);
+  const auto window = loaded_window(driver);
+  ASSERT_TRUE(window) << driver.so_far().dump();
   type_keys(*window, {"x"});  // the page has had the user's attention
   close_window(*window);
   const auto exit = driver.wait_for(is_event("exit"), 60s);
@@ -201,21 +205,20 @@ TEST(CloseQuestion, APageStuckInItsGuardCannotKeepTheWindowOpen) {
 
 TEST(PageKeys, CtrlHAndCtrlMTypedInATextFieldReachTheField) {
   DriveRequest request{
-      .page = "<!doctype html><input id=field autofocus>",
-      .script = "field.focus();"
-                "return await new Promise(done => {"
-                "  const seen = [];"
-                "  field.addEventListener('keydown', e => {"
-                "    if (e.ctrlKey) seen.push(e.key);"
-                "    if (seen.length === 2) done(seen);"
-                "  });"
-                "});",
+      .page = "<!doctype html><input id=field autofocus><script>"
+              "window.seen = new Promise(done => {"
+              "  const keys = [];"
+              "  field.addEventListener('keydown', e => {"
+              "    if (e.ctrlKey) keys.push(e.key);"
+              "    if (keys.length === 2) done(keys);"
+              "  });"
+              "});</script>",
+      .script = "return await seen;",
       .timeout_seconds = 60,
   };
   DriveSession driver(request);
-  ASSERT_FALSE(driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) << driver.so_far().dump();
-  const auto window = find_window(driver.pid());
-  ASSERT_TRUE(window);
+  const auto window = loaded_window(driver);
+  ASSERT_TRUE(window) << driver.so_far().dump();
   type_keys(*window, {"ctrl+h", "ctrl+m"});
   EXPECT_FALSE(is_minimized(*window));
   const auto result = driver.finish();
@@ -229,36 +232,37 @@ TEST(FullScreen, HidesTheMenuBarAndLeavingShowsItAgain) {
                                "<button onclick='document.documentElement.requestFullscreen()'>full</button>",
                        .timeout_seconds = 180,
                        .control = true});
-  ASSERT_FALSE(driver.wait_for(finished_load("https://veltrano.com/app"), 60s).is_null()) << driver.so_far().dump();
-  const auto window = find_window(driver.pid());
-  ASSERT_TRUE(window);
+  const auto window = loaded_window(driver);
+  ASSERT_TRUE(window) << driver.so_far().dump();
+  const Geometry screen = screen_geometry();
+  // Resolves once the page fills the screen: possible only with no menu bar.
   const std::string full =
       "await new Promise(r => { const check = () => innerHeight === screen.height ? r() : "
       "requestAnimationFrame(check); check(); });"
       "return [innerWidth, innerHeight];";
-  const std::string windowed =
-      "await new Promise(r => { const check = () => innerHeight < screen.height ? r() : "
-      "requestAnimationFrame(check); check(); });"
-      "return innerHeight;";
-  const Geometry screen = screen_geometry();
+  // Back in its window, the page shares it with the menu bar again: it is
+  // lower than the window's inside.
+  auto shares_window_with_menu_bar = [&](const std::string& name) {
+    if (!wait_for([&] { return window_geometry(*window).height < screen.height; }, 30)) return false;
+    const int inside = window_geometry(*window).height;
+    return run_in_page(driver, files, name,
+                       "await new Promise(r => { const check = () => innerHeight < " + std::to_string(inside) +
+                           " ? r() : requestAnimationFrame(check); check(); });"
+                           "return true;") == true;
+  };
 
   // F11, as the View menu's item.
   type_keys(*window, {"F11"});
   EXPECT_EQ(run_in_page(driver, files, "full.js", full), (nlohmann::json{screen.width, screen.height}));
   type_keys(*window, {"F11"});
-  // Back in its window, the page shares it with the menu bar again.
-  auto height = run_in_page(driver, files, "windowed.js", windowed);
-  ASSERT_TRUE(height.is_number()) << driver.so_far().dump();
-  EXPECT_LT(height.get<int>(), window_geometry(*window).height);
+  EXPECT_TRUE(shares_window_with_menu_bar("windowed.js")) << driver.so_far().dump();
 
   // The page's own element asking, and Escape leaving.
   run_command({"/usr/bin/xdotool", "windowactivate", "--sync", *window});
   run_command({"/usr/bin/xdotool", "mousemove", "--window", *window, "200", "200", "click", "1"});
   EXPECT_EQ(run_in_page(driver, files, "element.js", full), (nlohmann::json{screen.width, screen.height}));
   type_keys(*window, {"Escape"});
-  height = run_in_page(driver, files, "left.js", windowed);
-  ASSERT_TRUE(height.is_number()) << driver.so_far().dump();
-  EXPECT_LT(height.get<int>(), window_geometry(*window).height);
+  EXPECT_TRUE(shares_window_with_menu_bar("left.js")) << driver.so_far().dump();
   driver.finish();
 }
 
