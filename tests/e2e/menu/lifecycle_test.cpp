@@ -145,6 +145,9 @@ std::optional<std::string> loaded_window(DriveSession& driver) {
   return find_window(driver.pid());
 }
 
+// The question's window, by its title (a pattern: "?" escaped).
+const std::string leave_question = "Leave Veltrano\\?";
+
 // Runs `body` in the page of a --control driver and returns its value.
 nlohmann::json run_in_page(DriveSession& driver, const TempDir& files, const std::string& name,
                            const std::string& body) {
@@ -166,7 +169,7 @@ TEST(CloseQuestion, AGuardedPageIsAskedStayKeepsItsTextAndLeaveEndsWithZero) {
 
   // The close button asks; Stay (Escape) keeps the window, its page and its text.
   close_window(*window);
-  auto question = find_named_window(driver.pid(), "Leave Veltrano?");
+  auto question = find_named_window(driver.pid(), leave_question);
   ASSERT_TRUE(question) << driver.so_far().dump();
   type_keys(*question, {"Escape"});
   EXPECT_TRUE(wait_for([&] { return visible_windows(driver.pid()).size() == 1; }, 30));
@@ -176,7 +179,7 @@ TEST(CloseQuestion, AGuardedPageIsAskedStayKeepsItsTextAndLeaveEndsWithZero) {
 
   // Quit asks the same; Leave ends the program with status 0.
   type_keys(*window, {"ctrl+q"});
-  question = find_named_window(driver.pid(), "Leave Veltrano?");
+  question = find_named_window(driver.pid(), leave_question);
   ASSERT_TRUE(question) << driver.so_far().dump();
   type_keys(*question, {"alt+l"});
   const auto exit = driver.wait_for(is_event("exit"), 60s);
@@ -209,7 +212,7 @@ TEST(PageKeys, CtrlHAndCtrlMTypedInATextFieldReachTheField) {
               "window.seen = new Promise(done => {"
               "  const keys = [];"
               "  field.addEventListener('keydown', e => {"
-              "    if (e.ctrlKey) keys.push(e.key);"
+              "    if (e.ctrlKey && e.key !== 'Control') keys.push(e.key);"
               "    if (keys.length === 2) done(keys);"
               "  });"
               "});</script>",
