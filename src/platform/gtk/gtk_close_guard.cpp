@@ -138,9 +138,13 @@ void CloseGuard::answered(bool leave) {
 
 void CloseGuard::start_deadline() {
   stop_deadline();
+  waited_ = std::chrono::milliseconds{0};
   deadline_ = g_timeout_add(static_cast<guint>(close_answer_deadline.count()),
                             [](gpointer data) -> gboolean {
                               auto* self = static_cast<CloseGuard*>(data);
+                              self->waited_ += close_answer_deadline;
+                              const bool alive = webkit_web_view_get_is_web_process_responsive(self->view_);
+                              if (alive && self->waited_ < slow_page_limit) return G_SOURCE_CONTINUE;
                               self->deadline_ = 0;
                               self->close_soon();
                               return G_SOURCE_REMOVE;

@@ -20,8 +20,11 @@ inline constexpr std::string_view stay_button = "_Stay";
 inline constexpr std::string_view leave_button = "_Leave";
 
 // How long a page may take to answer a close before the window goes anyway:
-// a page stuck in its handler must not keep the window open.
+// a page stuck in its handler must not keep the window open. A page whose
+// web process still answers WebKit is only slow (a busy machine), and gets
+// until the longer limit, so what was typed is not lost to a slow answer.
 inline constexpr std::chrono::milliseconds close_answer_deadline{2000};
+inline constexpr std::chrono::milliseconds slow_page_limit{10000};
 
 // Holds back every close of `window` (its close button, Close Window, Quit)
 // until the page of `view` agrees or the deadline passes, then destroys it.
@@ -49,6 +52,7 @@ class CloseGuard {
   WebKitWebView* view_;
   State state_ = State::open;
   guint deadline_ = 0;
+  std::chrono::milliseconds waited_{0};  // since the page was asked
   guint close_idle_ = 0;
   GtkWidget* question_ = nullptr;  // the open question, destroyed with the window
   std::vector<SignalConnection> connections_;

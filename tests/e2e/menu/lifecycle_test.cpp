@@ -169,7 +169,7 @@ TEST(CloseQuestion, AGuardedPageIsAskedStayKeepsItsTextAndLeaveEndsWithZero) {
 
   // The close button asks; Stay (Escape) keeps the window, its page and its text.
   close_window(*window);
-  auto question = find_named_window(driver.pid(), leave_question);
+  auto question = find_named_window(driver.pid(), leave_question, 60);
   ASSERT_TRUE(question) << driver.so_far().dump();
   type_keys(*question, {"Escape"});
   EXPECT_TRUE(wait_for([&] { return visible_windows(driver.pid()).size() == 1; }, 30));
@@ -179,7 +179,7 @@ TEST(CloseQuestion, AGuardedPageIsAskedStayKeepsItsTextAndLeaveEndsWithZero) {
 
   // Quit asks the same; Leave ends the program with status 0.
   type_keys(*window, {"ctrl+q"});
-  question = find_named_window(driver.pid(), leave_question);
+  question = find_named_window(driver.pid(), leave_question, 60);
   ASSERT_TRUE(question) << driver.so_far().dump();
   type_keys(*question, {"alt+l"});
   const auto exit = driver.wait_for(is_event("exit"), 60s);
