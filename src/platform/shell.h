@@ -13,6 +13,7 @@
 #include "platform/menu_model.h"
 #include "platform/page_recovery.h"
 #include "platform/web_view.h"
+#include "platform/window_memory.h"
 #include "url/url.h"
 
 namespace veltrano::platform {
@@ -99,6 +100,7 @@ struct WindowRequest {
   LoadFailureHook load_failure_hook;     // empty: the view is left as it is
   ProcessEndHook process_end_hook;       // empty: the view is left as it is
   DownloadHooks downloads;               // empty: downloads are cancelled
+  WindowMemory memory;                   // empty: opens as `window` says, keeps nothing
 };
 
 // The running application, as the set-up step sees it.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "shell/build_config.h"
+#include "shell/main_window_memory.h"
 #include "shell/navigation_policy.h"
 #include "shell/page_recovery.h"
 #include "shell/page_scripts.h"
@@ -47,6 +48,7 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
           [recovery](const platform::ProcessEnd& end) {
             return recovery->process_ended(end, PageRecovery::Clock::now());
           },
+      .memory = main_window_memory(context.config.windows.front(), effects),
   };
   if (parts) parts->serve(request);
   request.window.label = std::string(config::main_window_label);

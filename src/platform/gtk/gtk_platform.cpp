@@ -17,6 +17,7 @@
 #include "support/private_folder.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/linux_menu_map.h"
 #include "support/file_lock.h"
 
 namespace veltrano::platform::gtk {
@@ -236,6 +237,7 @@ GtkPlatform::~GtkPlatform() {
 std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   State& s = *state_;
   s.request = std::move(request);
+  if (auto menu = check_linux_menu(s.request.menu); !menu) return std::unexpected(menu.error());
   // The desktop ties windows, the desktop entry and notifications together
   // by the identifier: it is the window class (set before GTK starts), the
   // application id and the icon's name.

@@ -10,6 +10,7 @@
 #include "gtk_scripts/embedded.h"
 #include "platform/gtk/gtk_bridge_transport.h"
 #include "platform/gtk/gtk_downloads.h"
+#include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_view_behaviour.h"
 #include "scripts/template.h"
 
@@ -136,17 +137,21 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   for (auto& connection : install_view_behaviour(view_, window_)) connections_.push_back(std::move(connection));
   install_bridge_transport(*this, context);
   recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
+  if (request_.memory) memory_ = std::make_unique<WindowMemoryAdapter>(window_, view_, request_.memory);
+  close_guard_ = std::make_unique<CloseGuard>(window_, view_);
+  connections_.push_back(hide_menu_bar_in_full_screen(window_));
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
   if (options_.on_web_view_created) options_.on_web_view_created(view_);
   gtk_widget_show(GTK_WIDGET(view_));
-  if (request_.window.visible) gtk_window_present(window_);
 }
 
 GtkWindowHost::~GtkWindowHost() {
   // Nothing reaches this host while its window goes.
+  memory_.reset();  // while the window is still there to be read
   recovery_.reset();
+  close_guard_.reset();
   connections_.clear();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -157,6 +162,10 @@ void GtkWindowHost::load() {
   } else {
     webkit_web_view_load_uri(view_, request_.window.url.c_str());
   }
+  // Read while the web process starts: the first load waits for nothing
+  // but the window's size.
+  if (memory_) memory_->restore();
+  if (request_.window.visible) gtk_window_present(window_);
 }
 
 gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

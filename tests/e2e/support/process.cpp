@@ -39,6 +39,7 @@ std::map<std::string, std::string> clean_home_environment(const std::filesystem:
           {"XDG_DATA_HOME", (home / ".local/share").string()},
           {"XDG_CACHE_HOME", (home / ".cache").string()},
           {"XDG_CONFIG_HOME", (home / ".config").string()},
+          {"XDG_STATE_HOME", (home / ".local/state").string()},
           {"XDG_RUNTIME_DIR", ""},
           // Keep GTK from looking for an accessibility bus in tests.
           {"NO_AT_BRIDGE", "1"}};
