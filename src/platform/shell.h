@@ -12,6 +12,7 @@
 #include "platform/downloads.h"
 #include "platform/menu_model.h"
 #include "platform/page_recovery.h"
+#include "platform/permissions.h"
 #include "platform/web_view.h"
 #include "platform/window_memory.h"
 #include "url/url.h"
@@ -101,6 +102,7 @@ struct WindowRequest {
   ProcessEndHook process_end_hook;       // empty: the view is left as it is
   DownloadHooks downloads;               // empty: downloads are cancelled
   WindowMemory memory;                   // empty: opens as `window` says, keeps nothing
+  PermissionHooks permissions;           // empty: every request refused
 };
 
 // The running application, as the set-up step sees it.

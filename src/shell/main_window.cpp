@@ -5,6 +5,7 @@
 #include "shell/build_config.h"
 #include "shell/main_window_memory.h"
 #include "shell/navigation_policy.h"
+#include "shell/permission_memory.h"
 #include "shell/page_recovery.h"
 #include "shell/page_scripts.h"
 #include "shell/shell_parts.h"
@@ -49,6 +50,8 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
             return recovery->process_ended(end, PageRecovery::Clock::now());
           },
       .memory = main_window_memory(context.config.windows.front(), effects),
+      .permissions = permission_hooks(
+          std::make_shared<PermissionMemory>(user_state_folder().transform(permissions_file)), effects),
   };
   if (parts) parts->serve(request);
   request.window.label = std::string(config::main_window_label);

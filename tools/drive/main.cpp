@@ -35,7 +35,7 @@ constexpr const char* usage =
     "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
     "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
     "                      [--load ADDRESS] [--serve-down] [--strict-tls] [--retry-pauses MS[,MS...]]\n"
-    "                      [--count-loads-of PREFIX] [--memory-limit MB] [--control]\n"
+    "                      [--count-loads-of PREFIX] [--memory-limit MB] [--control] [--mock-capture]\n"
     "\n"
     "  --url URL           the home-domain address the page believes it was loaded from\n"
     "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
@@ -56,12 +56,15 @@ constexpr const char* usage =
     "  --strict-tls        refuse the --serve server's throw-away certificate, as the shell would\n"
     "  --retry-pauses MS   the pauses in milliseconds between retries of an unreachable page\n"
     "  --memory-limit MB   end the page's web content process when it uses this much memory\n"
+    "  --mock-capture      fake cameras and microphones instead of the machine's (WebKit's test devices)\n"
     "  --control           read commands from standard input, one a line, and end only on \"quit\"\n"
     "                      (or the timeout): \"serve up\", \"serve down\", \"network-changed\" (the\n"
     "                      system's network monitor reports the network back), \"script FILE\" (run it\n"
-    "                      as --script runs, print its value), \"quit\"\n"
+    "                      as --script runs, print its value), \"press LABEL\" (click the window's button\n"
+    "                      of that label, such as a permission question's), \"quit\"\n"
     "\n"
-    "Events: load, navigation, open, notification, reveal, control, stderr, result, error, exit (always last).\n";
+    "Events: load, navigation, open, notification, reveal, permission (a question shown), control, stderr, result,\n"
+    "error, exit (always last).\n";
 
 struct Arguments {
   std::string url;
@@ -73,6 +76,7 @@ struct Arguments {
   bool serve_down = false;
   bool strict_tls = false;
   bool control = false;
+  bool mock_capture = false;
   std::optional<std::vector<std::chrono::milliseconds>> retry_pauses;
 };
 
@@ -106,6 +110,10 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
   Arguments a;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--mock-capture") {
+      a.mock_capture = true;
+      continue;
+    }
     if (flag == "--serve-down" || flag == "--strict-tls" || flag == "--control") {
       (flag == "--serve-down" ? a.serve_down : flag == "--strict-tls" ? a.strict_tls : a.control) = true;
       continue;
@@ -300,6 +308,11 @@ struct Driver {
       write(event);
       evaluate(view, *body, this, Then::stay);
       return;
+    } else if (line.starts_with("press ")) {
+      if (!view || !press_button(gtk_widget_get_toplevel(GTK_WIDGET(view)), line.substr(6))) {
+        write({{"event", "error"}, {"message", "no button " + line.substr(6)}});
+        return;
+      }
     } else if (line == "quit") {
       write(event);
       g_application_quit(g_application_get_default());
@@ -309,6 +322,37 @@ struct Driver {
       return;
     }
     write(event);
+  }
+
+  // The first visible button labelled `label` inside `widget`.
+  static GtkWidget* find_button(GtkWidget* widget, const std::string& label) {
+    if (GTK_IS_BUTTON(widget)) {
+      const char* text = gtk_button_get_label(GTK_BUTTON(widget));
+      if (text && label == text && gtk_widget_is_visible(widget)) return widget;
+    }
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    struct Search {
+      const std::string& label;
+      GtkWidget* found = nullptr;
+    } search{label};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+          auto* s = static_cast<Search*>(data);
+          if (!s->found) s->found = find_button(child, s->label);
+        },
+        &search);
+    return search.found;
+  }
+
+  // Clicks it as the user would, once the search is over: what the click
+  // does may take the button and its neighbours away.
+  static bool press_button(GtkWidget* window, const std::string& label) {
+    GtkWidget* button = find_button(window, label);
+    if (!button) return false;
+    platform::GObjectPtr<GtkWidget> held(GTK_WIDGET(g_object_ref(button)));
+    gtk_button_clicked(GTK_BUTTON(button));
+    return true;
   }
 
   static gboolean read_command(GIOChannel* channel, GIOCondition, gpointer self) {
@@ -385,6 +429,10 @@ int drive(int argc, char** argv) {
   }
 
   options.on_web_view_created = [&](WebKitWebView* created) { driver.view = created; };
+  options.mock_capture_devices = driver.args.mock_capture;
+  options.on_permission_question = [&](const std::string& question) {
+    log.write({{"event", "permission"}, {"text", question}});
+  };
   options.on_navigation = [&](const std::string& uri, bool allowed) {
     log.write({{"event", "navigation"}, {"url", uri}, {"allowed", allowed}});
   };

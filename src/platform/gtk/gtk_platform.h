@@ -28,6 +28,9 @@ struct GtkOptions {
   // Accept any TLS certificate. For a local test server only: the shell
   // itself never sets this.
   bool ignore_tls_errors = false;
+  // Fake cameras and microphones in place of the machine's, for tests: the
+  // shell itself never sets this.
+  bool mock_capture_devices = false;
   // The memory, in megabytes, at which the engine ends a web content
   // process; a share of the machine's memory when empty.
   std::optional<unsigned> web_memory_limit_mb;
@@ -38,6 +41,8 @@ struct GtkOptions {
   std::function<void(const std::string& uri, bool allowed)> on_navigation;
   std::function<void(const std::string& uri, PageLoadPhase)> on_page_load;
   std::function<void(WebKitWebView*)> on_web_view_created;
+  // Each permission question as the window shows it.
+  std::function<void(const std::string& question)> on_permission_question;
 };
 
 class GtkPlatform final : public Platform {

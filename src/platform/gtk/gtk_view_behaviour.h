@@ -1,7 +1,7 @@
 #pragma once
 // Behaviours every web view of the shell has, whatever page it shows: no new
-// windows, no script dialogs, no printing, camera and microphone only after asking the
-// user, drags over the view kept from the page.
+// windows, no script dialogs, no printing, drags over the view kept from the
+// page. (What the page may ask the user for is gtk_permissions.h.)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +12,6 @@
 namespace veltrano::platform::gtk {
 
 // The handlers stay connected while the caller keeps what is returned.
-std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWindow* toplevel);
+std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view);
 
 }  // namespace veltrano::platform::gtk

@@ -54,8 +54,11 @@ void apply_window_settings(GtkWindow* window, const WindowOptions& c) {
   if (c.fullscreen) gtk_window_fullscreen(window);
 }
 
-void apply_web_view_settings(WebKitWebView* view, const WindowOptions& c) {
+void apply_web_view_settings(WebKitWebView* view, const WindowOptions& c, const GtkOptions& options) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // Calls need peer connections, which WebKit leaves off unless asked.
+  webkit_settings_set_enable_webrtc(settings, TRUE);
+  webkit_settings_set_enable_mock_capture_devices(settings, options.mock_capture_devices);
   webkit_settings_set_enable_developer_extras(settings, c.developer_tools);
   webkit_settings_set_enable_javascript(settings, c.javascript);
   // Pop-ups never open a window of their own.
@@ -84,6 +87,15 @@ void add_subframe_policy(WebKitUserContentManager* content, const std::vector<st
   g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
       source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       frame_policy_world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+}
+
+// Keeps every frame but the top one from asking the user for anything
+// (frame_permissions.js): WebKitGTK's permission requests name no frame.
+void add_frame_permissions(WebKitUserContentManager* content) {
+  const std::string source(gtk_scripts::embedded::frame_permissions_js);
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
 }
 
@@ -124,9 +136,10 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
     webkit_user_content_manager_add_script(content.get(), user_script);
   }
   add_subframe_policy(content.get(), request_.subframe_sources);
+  add_frame_permissions(content.get());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                        content.get(), nullptr));
-  apply_web_view_settings(view_, request_.window);
+  apply_web_view_settings(view_, request_.window, options_);
   handle_ = std::make_shared<GtkWebView>(view_, request_.window.label);
 
   // Hooks are attached before the first load so they see every navigation;
@@ -134,14 +147,21 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   install_downloads(view_, context, request_.downloads);
   connections_.emplace_back(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   connections_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
-  for (auto& connection : install_view_behaviour(view_, window_)) connections_.push_back(std::move(connection));
+  for (auto& connection : install_view_behaviour(view_)) connections_.push_back(std::move(connection));
+  permissions_ = std::make_unique<PermissionBar>(view_, request_.permissions, options_.on_permission_question);
   install_bridge_transport(*this, context);
   recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
   if (request_.memory) memory_ = std::make_unique<WindowMemoryAdapter>(window_, view_, request_.memory);
   close_guard_ = std::make_unique<CloseGuard>(window_, view_);
   connections_.push_back(hide_menu_bar_in_full_screen(window_));
 
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // Questions to the user sit above the page, inside the window.
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column);
+  gtk_widget_show(column);
+  gtk_widget_show(permissions_->widget());
   connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
   if (options_.on_web_view_created) options_.on_web_view_created(view_);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -152,6 +172,7 @@ GtkWindowHost::~GtkWindowHost() {
   memory_.reset();  // while the window is still there to be read
   recovery_.reset();
   close_guard_.reset();
+  permissions_.reset();
   connections_.clear();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -212,6 +233,8 @@ void GtkWindowHost::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
   auto* self = static_cast<GtkWindowHost*>(data);
   PageLoadPhase phase;
   if (event == WEBKIT_LOAD_COMMITTED) {
+    // What the page that went asked is no longer anyone's question.
+    if (self->permissions_) self->permissions_->page_left();
     phase = PageLoadPhase::started;
   } else if (event == WEBKIT_LOAD_FINISHED) {
     // A load that failed ends too, without a page.

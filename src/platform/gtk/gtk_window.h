@@ -11,6 +11,7 @@
 #include "platform/freedesktop/glib_ptr.h"
 #include "platform/gtk/gtk_close_guard.h"
 #include "platform/gtk/gtk_page_recovery.h"
+#include "platform/gtk/gtk_permissions.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window_memory.h"
@@ -52,6 +53,7 @@ class GtkWindowHost {
   std::unique_ptr<PageRecoveryAdapter> recovery_;
   std::unique_ptr<WindowMemoryAdapter> memory_;  // before the guard: it sees a close first
   std::unique_ptr<CloseGuard> close_guard_;
+  std::unique_ptr<PermissionBar> permissions_;
 };
 
 }  // namespace veltrano::platform::gtk
