@@ -15,6 +15,7 @@
 #include "platform/permissions.h"
 #include "platform/web_view.h"
 #include "platform/window_memory.h"
+#include "platform/window_controls.h"
 #include "url/url.h"
 
 namespace veltrano::platform {
@@ -103,6 +104,7 @@ struct WindowRequest {
   DownloadHooks downloads;               // empty: downloads are cancelled
   WindowMemory memory;                   // empty: opens as `window` says, keeps nothing
   PermissionHooks permissions;           // empty: every request refused
+  WindowControls controls;               // empty: no shortcuts, the web view's own menu
 };
 
 // The running application, as the set-up step sees it.

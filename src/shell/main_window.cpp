@@ -9,6 +9,7 @@
 #include "shell/page_recovery.h"
 #include "shell/page_scripts.h"
 #include "shell/shell_parts.h"
+#include "shell/window_shortcuts.h"
 
 namespace veltrano {
 
@@ -52,6 +53,7 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
       .memory = main_window_memory(context.config.windows.front(), effects),
       .permissions = permission_hooks(
           std::make_shared<PermissionMemory>(user_state_folder().transform(permissions_file)), effects),
+      .controls = window_controls(),
   };
   if (parts) parts->serve(request);
   request.window.label = std::string(config::main_window_label);

@@ -63,8 +63,9 @@ constexpr const char* usage =
     "                      as --script runs, print its value), \"press LABEL\" (click the window's button\n"
     "                      of that label, such as a permission question's), \"quit\"\n"
     "\n"
-    "Events: load, navigation, open, notification, reveal, permission (a question shown), control, stderr, result,\n"
-    "error, exit (always last).\n";
+    "Events: load, navigation, open, notification, reveal, permission (a question shown), find (the find bar's\n"
+    "status), context-menu (the labels of a right-click menu as shown, \"\" for a separator), control, stderr,\n"
+    "result, error, exit (always last).\n";
 
 struct Arguments {
   std::string url;
@@ -435,6 +436,10 @@ int drive(int argc, char** argv) {
   };
   options.on_navigation = [&](const std::string& uri, bool allowed) {
     log.write({{"event", "navigation"}, {"url", uri}, {"allowed", allowed}});
+  };
+  options.on_find_status = [&](const std::string& status) { log.write({{"event", "find"}, {"status", status}}); };
+  options.on_context_menu = [&](const std::vector<std::string>& labels) {
+    log.write({{"event", "context-menu"}, {"items", labels}});
   };
   options.on_page_load = [&](const std::string& uri, platform::PageLoadPhase phase) {
     log.write({{"event", "load"},

@@ -191,6 +191,12 @@ void PageRecoveryAdapter::apply(FailureAnswer answer) {
   }
 }
 
+bool PageRecoveryAdapter::retry_shown_page() {
+  if (!shown_ || !view_) return false;
+  retry();
+  return true;
+}
+
 void PageRecoveryAdapter::retry() {
   if (!shown_ || !view_) return;
   retry_timer_.stop();

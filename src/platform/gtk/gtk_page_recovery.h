@@ -54,6 +54,10 @@ class PageRecoveryAdapter {
   // starts: the "finished" that follows a failure is no page load.
   bool load_failed() const { return failed_; }
 
+  // While the shell's page is on screen, does what its button does and
+  // answers true; otherwise false, and the caller reloads the page.
+  bool retry_shown_page();
+
  private:
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/shell.h"
 
@@ -43,6 +44,10 @@ struct GtkOptions {
   std::function<void(WebKitWebView*)> on_web_view_created;
   // Each permission question as the window shows it.
   std::function<void(const std::string& question)> on_permission_question;
+  // What the find bar says, each time it changes.
+  std::function<void(const std::string& status)> on_find_status;
+  // The labels of each right-click menu as shown ("" for a separator).
+  std::function<void(const std::vector<std::string>& labels)> on_context_menu;
 };
 
 class GtkPlatform final : public Platform {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/freedesktop/glib_ptr.h"
+#include "platform/gtk/gtk_file_chooser.h"
 
 namespace veltrano::platform::gtk {
 namespace {
@@ -53,8 +54,7 @@ std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view) {
   connections.emplace_back(view, "create", G_CALLBACK(on_create), nullptr);
   connections.emplace_back(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   connections.emplace_back(view, "print", G_CALLBACK(on_print), nullptr);
-  connections.emplace_back(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
-  connections.emplace_back(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+  connections.push_back(install_file_chooser(view, toplevel));
   return connections;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Behaviours every web view of the shell has, whatever page it shows: no new
-// windows, no script dialogs, no printing, drags over the view kept from the
-// page. (What the page may ask the user for is gtk_permissions.h.)
+// windows, no script dialogs, no printing by the page, file inputs through the
+// desktop's file chooser. Files dragged onto the view are the page's to
+// take; one dropped where the page takes none would be opened as a file:
+// address, which the navigation policy refuses without handing it on. (What
+// the page may ask the user for is gtk_permissions.h.)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

@@ -9,6 +9,7 @@
 
 #include "gtk_scripts/embedded.h"
 #include "platform/gtk/gtk_bridge_transport.h"
+#include "platform/gtk/gtk_context_menu.h"
 #include "platform/gtk/gtk_downloads.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_view_behaviour.h"
@@ -154,11 +155,17 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   if (request_.memory) memory_ = std::make_unique<WindowMemoryAdapter>(window_, view_, request_.memory);
   close_guard_ = std::make_unique<CloseGuard>(window_, view_);
   connections_.push_back(hide_menu_bar_in_full_screen(window_));
+  find_bar_ = std::make_unique<FindBar>(view_, request_.controls.find_status, options_.on_find_status);
+  shortcuts_ = std::make_unique<WindowShortcuts>(window_, view_, request_.controls, *find_bar_, *recovery_);
+  if (request_.controls.context_menu) {
+    connections_.push_back(install_context_menu(view_, request_.controls.context_menu, options_.on_context_menu));
+  }
 
-  // Questions to the user sit above the page, inside the window.
+  // Questions to the user sit above the page, inside the window, and the
+  // find bar above the view, hidden until asked for.
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(column), find_bar_->content(), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), column);
   gtk_widget_show(column);
   gtk_widget_show(permissions_->widget());
@@ -170,6 +177,8 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
 GtkWindowHost::~GtkWindowHost() {
   // Nothing reaches this host while its window goes.
   memory_.reset();  // while the window is still there to be read
+  shortcuts_.reset();
+  find_bar_.reset();
   recovery_.reset();
   close_guard_.reset();
   permissions_.reset();

@@ -10,9 +10,11 @@
 
 #include "platform/freedesktop/glib_ptr.h"
 #include "platform/gtk/gtk_close_guard.h"
+#include "platform/gtk/gtk_find_bar.h"
 #include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_permissions.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/gtk_shortcuts.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/gtk_window_memory.h"
 #include "platform/shell.h"
@@ -54,6 +56,8 @@ class GtkWindowHost {
   std::unique_ptr<WindowMemoryAdapter> memory_;  // before the guard: it sees a close first
   std::unique_ptr<CloseGuard> close_guard_;
   std::unique_ptr<PermissionBar> permissions_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<WindowShortcuts> shortcuts_;
 };
 
 }  // namespace veltrano::platform::gtk
