@@ -8,12 +8,12 @@
 
 namespace veltrano {
 
-platform::WindowMemory main_window_memory(const config::WindowConfig& entry, const ShellServices& services) {
+platform::WindowMemory main_window_memory(const config::WindowConfig& entry, const Effects& services) {
   const window_state::Defaults defaults{
-      .width = static_cast<int>(std::lround(entry.width)),
-      .height = static_cast<int>(std::lround(entry.height)),
-      .min_width = static_cast<int>(std::lround(entry.min_width.value_or(0))),
-      .min_height = static_cast<int>(std::lround(entry.min_height.value_or(0))),
+      .width = static_cast<int>(std::lround(entry.window.width)),
+      .height = static_cast<int>(std::lround(entry.window.height)),
+      .min_width = static_cast<int>(std::lround(entry.window.min_width.value_or(0))),
+      .min_height = static_cast<int>(std::lround(entry.window.min_height.value_or(0))),
   };
   return platform::WindowMemory{
       .folder_name = std::string(config::data_directory_name),

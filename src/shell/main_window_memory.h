@@ -11,7 +11,7 @@ namespace veltrano {
 
 // Hooks that restore and keep the window of `entry`; problems are written
 // as one line each through `services` (a state that cannot be kept, once).
-platform::WindowMemory main_window_memory(const config::WindowConfig& entry, const ShellServices& services);
+platform::WindowMemory main_window_memory(const config::WindowConfig& entry, const Effects& services);
 
 inline constexpr std::string_view damaged_state_message = "ignored the saved window state in ";
 inline constexpr std::string_view state_not_kept_message = "cannot keep the window state: ";

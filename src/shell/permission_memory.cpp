@@ -147,7 +147,7 @@ std::expected<void, std::string> PermissionMemory::remember(PermissionSet kinds,
   return replace_file(*file_, format_permissions(answers_));
 }
 
-platform::PermissionHooks permission_hooks(std::shared_ptr<PermissionMemory> memory, ShellServices services) {
+platform::PermissionHooks permission_hooks(std::shared_ptr<PermissionMemory> memory, Effects services) {
   return platform::PermissionHooks{
       .decide =
           [memory](const platform::PermissionRequest& request) {

@@ -63,6 +63,6 @@ class PermissionMemory {
 
 // The window's permission hooks over `memory`; failures to write the file
 // are reported through `services` and cost nothing else.
-platform::PermissionHooks permission_hooks(std::shared_ptr<PermissionMemory> memory, ShellServices services);
+platform::PermissionHooks permission_hooks(std::shared_ptr<PermissionMemory> memory, Effects services);
 
 }  // namespace veltrano

@@ -124,7 +124,7 @@ TEST(PermissionMemory, AnAnswerThatCannotBeWrittenStillHoldsForTheRun) {
   // The hooks report it once, on standard error's prefix, and carry on.
   std::vector<std::string> lines;
   auto hooks = permission_hooks(std::make_shared<PermissionMemory>(permissions_file(temp.path() / "veltrano-desktop")),
-                                ShellServices{.write_error_line = [&](std::string_view l) { lines.emplace_back(l); }});
+                                Effects{.write_error_line = [&](std::string_view l) { lines.emplace_back(l); }});
   hooks.answered({Permission::location}, false);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("veltrano: cannot remember the answer: cannot write ")) << lines[0];
