@@ -36,20 +36,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
 // application. Handled, and nothing is shown.
 gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 
-// Drags over the view belong to the window, not to the page: handled here,
-// WebKit never sees them, so the page gets no drag or drop events.
-gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
-  return TRUE;
-}
-gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  gtk_drag_finish(context, FALSE, FALSE, time);
-  return TRUE;
-}
-
 }  // namespace
 
-std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view) {
+std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWindow* toplevel) {
   std::vector<SignalConnection> connections;
   connections.emplace_back(view, "create", G_CALLBACK(on_create), nullptr);
   connections.emplace_back(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);

@@ -15,6 +15,6 @@
 namespace veltrano::platform::gtk {
 
 // The handlers stay connected while the caller keeps what is returned.
-std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view);
+std::vector<SignalConnection> install_view_behaviour(WebKitWebView* view, GtkWindow* toplevel);
 
 }  // namespace veltrano::platform::gtk

@@ -148,7 +148,7 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   install_downloads(view_, context, request_.downloads);
   connections_.emplace_back(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   connections_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
-  for (auto& connection : install_view_behaviour(view_)) connections_.push_back(std::move(connection));
+  for (auto& connection : install_view_behaviour(view_, window_)) connections_.push_back(std::move(connection));
   permissions_ = std::make_unique<PermissionBar>(view_, request_.permissions, options_.on_permission_question);
   install_bridge_transport(*this, context);
   recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
