@@ -12,8 +12,6 @@ std::expected<MenuItem, MenuError> make_item(const StandardItem& row, const Menu
       .action = row.action,
       .id = std::string(row.id),
       .title = shown_title(row.stored_title, names.application_name),
-      .linux_role = row.linux_role,
-      .editing_command = std::string(row.editing_command),
   };
   auto fail = [&](std::string why) {
     return std::unexpected(MenuError{"cannot make menu item \"" + item.title + "\": " + why});
@@ -22,11 +20,7 @@ std::expected<MenuItem, MenuError> make_item(const StandardItem& row, const Menu
     auto key = parse_key_equivalent(row.key_equivalent);
     if (!key) return fail(key.error());
     item.key = *key;
-    item.accelerator = linux_accelerator(*key);
   }
-  if (!item.accelerator && !row.linux_key.empty()) item.accelerator = std::string(row.linux_key);
-  if (item.key && !item.accelerator)
-    return fail("key equivalent \"" + std::string(row.key_equivalent) + "\" has no Linux accelerator");
   if (row.action == Action::about) item.about = about;
   return item;
 }

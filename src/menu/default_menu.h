@@ -67,9 +67,8 @@ struct MenuNames {
 };
 
 // Builds a menu bar from a layout and a table of standard items. Fails with
-// the first entry that cannot be made: an action missing from `items`, an
-// unreadable key equivalent, or one with no Linux accelerator and no Linux
-// convention of its own.
+// the first entry that cannot be made: an action missing from `items` or an
+// unreadable key equivalent.
 std::expected<MenuBar, MenuError> build_menu(std::span<const SubmenuLayout> layout,
                                              std::span<const StandardItem> items,
                                              const MenuNames& names, const AboutPanelInfo& about);

@@ -51,14 +51,4 @@ std::expected<KeyEquivalent, std::string> parse_key_equivalent(std::string_view 
   }
 }
 
-std::optional<std::string> linux_accelerator(const KeyEquivalent& key) {
-  if (key.modifiers & control) return std::nullopt;
-  std::string accel;
-  if (key.modifiers & command) accel += "<Control>";
-  if (key.modifiers & option) accel += "<Alt>";
-  if (key.modifiers & shift) accel += "<Shift>";
-  accel += key.key;
-  return accel;
-}
-
 }  // namespace veltrano::menu

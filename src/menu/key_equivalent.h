@@ -1,10 +1,9 @@
 #pragma once
-// Key equivalents of menu items. The menu keeps the macOS chords as data
-// ("Command+Shift+Z"); the Linux accelerator is derived from them here, so
-// the two can never drift apart.
+// Key equivalents of menu items, kept as chords in the menu data
+// ("Command+Shift+Z"). A platform layer derives its own keys from them (the
+// GTK layer: platform/gtk/linux_menu_map.h), so the two never drift apart.
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,12 +23,5 @@ using platform::shift;
 // Shift, Option (or Alt), Control (or Ctrl) and Meta, which counts as
 // Command. The key is one ASCII letter or digit and is stored lower-cased.
 std::expected<KeyEquivalent, std::string> parse_key_equivalent(std::string_view chord);
-
-// The GTK accelerator for a macOS key equivalent: Command becomes
-// <Control>, Option <Alt>, Shift <Shift>, e.g. "<Control><Shift>z".
-// A chord that uses the macOS Control key has no Linux counterpart (Ctrl
-// already stands for Command), so there is no result; the item's own Linux
-// convention applies instead (full screen: F11).
-std::optional<std::string> linux_accelerator(const KeyEquivalent& key);
 
 }  // namespace veltrano::menu

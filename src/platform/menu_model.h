@@ -1,8 +1,10 @@
 #pragma once
 // A built menu bar as the platform installs it: submenus of standard items,
-// each naming a standard action, its title, its key and what it does on
-// Linux. The shell's menu/ folder lays the default menu out as data and
-// builds this; a platform layer only reads it.
+// each naming a standard action, its title and its key equivalent. The
+// shell's menu/ folder lays the default menu out as data and builds this; a
+// platform layer reads it and maps each action onto its own (the GTK layer's
+// table in platform/gtk/linux_menu_map.h; the macOS selectors are listed in
+// docs/platform-map.md).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,18 +33,6 @@ enum class MenuAction {
   minimize,
   zoom,
   bring_all_to_front,
-};
-
-// What an action becomes on Linux.
-enum class LinuxRole {
-  about_dialog,       // the toolkit's About dialog
-  minimize_window,
-  toggle_maximize,
-  toggle_fullscreen,
-  close_window,       // as the window's close button
-  quit,
-  editing_command,    // the web view's editing command, see editing_command
-  not_applicable,     // no Linux counterpart: the item is left out
 };
 
 enum KeyModifier : std::uint8_t {
@@ -93,11 +83,8 @@ struct MenuItem {
   MenuAction action;
   std::string id;                          // stable lower-case name of the action ("close_window")
   std::string title;                       // as shown
-  std::optional<KeyEquivalent> key;        // the macOS key equivalent
-  std::optional<std::string> accelerator;  // the Linux accelerator, GTK syntax
-  LinuxRole linux_role;
-  std::string editing_command;             // for LinuxRole::editing_command
-  std::optional<AboutPanelInfo> about;     // the About item only
+  std::optional<KeyEquivalent> key;     // as the menu data writes it (Command, Option, ...)
+  std::optional<AboutPanelInfo> about;  // the About item only
   bool enabled = true;
 };
 

@@ -24,6 +24,12 @@ struct LoadFailure {
   std::string address;  // the address that did not load
   LoadErrorKind kind = LoadErrorKind::other;
   std::string reason;  // the platform's own words, for the technical line
+  // The address the load was asked for, before any redirect; empty: the
+  // same as `address`.
+  std::string requested;
+  // The view shows no page of the application that the failure leaves in
+  // place: nothing was shown yet, or only the shell's own page.
+  bool blank = false;
 };
 
 // Why the web content process ended.

@@ -14,6 +14,7 @@
 #include "platform/page_recovery.h"
 #include "platform/permissions.h"
 #include "platform/web_view.h"
+#include "platform/window_memory.h"
 #include "platform/window_controls.h"
 #include "url/url.h"
 
@@ -101,6 +102,7 @@ struct WindowRequest {
   LoadFailureHook load_failure_hook;     // empty: the view is left as it is
   ProcessEndHook process_end_hook;       // empty: the view is left as it is
   DownloadHooks downloads;               // empty: downloads are cancelled
+  WindowMemory memory;                   // empty: opens as `window` says, keeps nothing
   PermissionHooks permissions;           // empty: every request refused
   WindowControls controls;               // empty: no shortcuts, the web view's own menu
 };

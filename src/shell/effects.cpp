@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "opener/open_url.h"
-#include "shell/navigation_limits.h"
-#include "shell/navigation_policy.h"
 
 namespace veltrano {
 namespace {
@@ -62,14 +60,9 @@ Effects system_effects() {
 }
 
 std::shared_ptr<support::LimitedLineWriter> limit_error_lines(Effects& effects) {
-  // One line per stretch of dropped hand-overs, then the count: the opener's
-  // limit has its own window.
-  std::vector<support::LineRule> rules{
-      {hand_over_dropped_line, {1, std::chrono::duration_cast<std::chrono::milliseconds>(unasked_hand_over_window)}},
-  };
   auto lines = std::make_shared<support::LimitedLineWriter>(
       effects.write_error_line ? std::move(effects.write_error_line) : write_standard_error_line,
-      support::LineLimiter(usual_error_lines, std::move(rules)));
+      support::LineLimiter(usual_error_lines, {}, error_line_budget));
   effects.write_error_line = [lines](std::string_view line) { lines->write(line); };
   return lines;
 }

@@ -38,6 +38,10 @@ using support::diagnostic_prefix;
 // at every call, a refused hand-over): identical lines beyond a few a second
 // are counted, and one line gives the count when the second is over.
 inline constexpr support::LineAllowance usual_error_lines{3, std::chrono::seconds(1)};
+// Different lines add up too: beyond this many in a window, whatever they
+// say, the rest are counted and one line gives the count when it ends
+// ("veltrano: N more lines not written").
+inline constexpr support::LineBudget error_line_budget{{50, std::chrono::seconds(10)}, "veltrano: "};
 
 // Puts the limit above in front of `effects`' line writer. The returned
 // writer is what the new line writer writes through; its owner finishes it

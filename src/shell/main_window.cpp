@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "shell/build_config.h"
+#include "shell/main_window_memory.h"
 #include "shell/navigation_policy.h"
 #include "shell/permission_memory.h"
 #include "shell/page_recovery.h"
@@ -49,6 +50,7 @@ std::expected<void, std::string> setup_main_window(platform::Application& app, c
           [recovery](const platform::ProcessEnd& end) {
             return recovery->process_ended(end, PageRecovery::Clock::now());
           },
+      .memory = main_window_memory(context.config.windows.front(), effects),
       .permissions = permission_hooks(
           std::make_shared<PermissionMemory>(user_state_folder().transform(permissions_file)), effects),
       .controls = window_controls(),

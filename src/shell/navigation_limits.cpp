@@ -12,21 +12,12 @@ void forget_before(std::deque<SteadyTime>& times, SteadyTime now, std::chrono::s
 
 }  // namespace
 
-NavigationLimits::HandOver NavigationLimits::admit_hand_over(std::string_view address, bool user_gesture) {
+bool NavigationLimits::admit_hand_over(std::string_view address) {
   const SteadyTime now = clock_();
   // Only addresses inside the repeat window are kept, so the table stays as
   // small as the hand-overs of the last few seconds.
   std::erase_if(recent_, [now](const auto& entry) { return now - entry.second >= repeat_window; });
-  forget_before(unasked_, now, unasked_hand_over_window);
-
-  const std::string key(address);
-  if (recent_.contains(key)) return HandOver::repeat;
-  if (!user_gesture) {
-    if (unasked_.size() >= unasked_hand_over_limit) return HandOver::over_limit;
-    unasked_.push_back(now);
-  }
-  recent_.emplace(key, now);
-  return HandOver::open;
+  return recent_.emplace(std::string(address), now).second;
 }
 
 bool NavigationLimits::admit_upgrade(std::string_view address) {

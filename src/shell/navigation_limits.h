@@ -1,7 +1,8 @@
 #pragma once
 // What the navigation hook remembers between navigations, so that a page
-// cannot make the shell do one thing without end: hand addresses to the
-// system opener, or chase an https address that sends it back to http.
+// cannot make the shell do one thing without end: hand the same address to
+// the system opener again and again, or chase an https address that sends
+// it back to http.
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -18,9 +19,6 @@ using support::SteadyTime;
 
 // The same address handed over again within this time opens only once.
 inline constexpr std::chrono::seconds repeat_window{3};
-// Without a user action, at most this many hand-overs in any such window.
-inline constexpr std::size_t unasked_hand_over_limit = 10;
-inline constexpr std::chrono::seconds unasked_hand_over_window{10};
 // The same address is loaded over https in place of http at most this many
 // times in any such window; more means its https address redirects back.
 inline constexpr std::size_t upgrade_limit = 2;
@@ -28,16 +26,11 @@ inline constexpr std::chrono::seconds upgrade_window{10};
 
 class NavigationLimits {
  public:
-  enum class HandOver {
-    open,        // hand it over
-    repeat,      // the same address was just handed over
-    over_limit,  // too many without a user action
-  };
-
   explicit NavigationLimits(SteadyClock clock = std::chrono::steady_clock::now) : clock_(std::move(clock)) {}
 
-  // Whether `address` may go to the system opener now; counts it if so.
-  HandOver admit_hand_over(std::string_view address, bool user_gesture);
+  // Whether `address` may go to the system opener now: not when the same
+  // address was just handed over. Counts it if so.
+  bool admit_hand_over(std::string_view address);
   // Whether `address` may be loaded in place of its http form now; counts
   // it if so.
   bool admit_upgrade(std::string_view address);
@@ -46,8 +39,6 @@ class NavigationLimits {
   SteadyClock clock_;
   // When each address was last handed over, for the repeat window.
   std::unordered_map<std::string, SteadyTime> recent_;
-  // When each hand-over without a user action happened, oldest first.
-  std::deque<SteadyTime> unasked_;
   // When each address was loaded over https instead of http, within the
   // window, oldest first.
   std::unordered_map<std::string, std::deque<SteadyTime>> upgrades_;

@@ -10,10 +10,6 @@
 namespace veltrano {
 namespace {
 
-// The line says so in words.
-static_assert(unasked_hand_over_limit == 10 && unasked_hand_over_window == std::chrono::seconds(10),
-              "hand_over_dropped_line names the limit");
-
 bool is_home_host(std::string_view host, std::string_view home_domain) {
   // The parser has already lower-cased the host and put international
   // names in ASCII form, so a byte comparison is enough. IP hosts never
@@ -91,9 +87,16 @@ NavigationDecision decide_navigation(const platform::NavigationRequest& request)
     return {.load = parsed->href()};
   }
   if (!is_outgoing(parsed->scheme())) return {};
-  // A frame inside the page moving by itself is the page's doing (an
-  // advertisement, an embedded site), not the user's: nothing opens.
-  if (in_frame && !request.user_gesture) return {};
+  if (!request.user_gesture) {
+    // A frame inside the page moving by itself is the page's doing (an
+    // advertisement, an embedded site): nothing opens, nothing is said.
+    if (in_frame) return {};
+    // Another program starts only on the user's word. Where the platform
+    // cannot tell the window's navigations from a frame's, a frame that the
+    // document's own policy failed to hold (a kind of document that has no
+    // such policy) comes here too, and opens nothing either.
+    return {.unasked = parsed->scheme() == "mailto" ? without_attachments(*parsed) : parsed->href()};
+  }
   if (parsed->scheme() == "mailto") return {.open = without_attachments(*parsed)};
   return {.open = parsed->href()};
 }
@@ -101,20 +104,14 @@ NavigationDecision decide_navigation(const platform::NavigationRequest& request)
 platform::NavigationAnswer on_navigation(const platform::NavigationRequest& request, const Effects& effects,
                                          NavigationLimits& limits) {
   auto decision = decide_navigation(request);
-  if (decision.open) {
-    switch (limits.admit_hand_over(*decision.open, request.user_gesture)) {
-      case NavigationLimits::HandOver::open:
-        if (auto opened = effects.open_address(*decision.open); !opened) {
-          effects.write_error_line(std::string(open_failure_prefix) + *decision.open +
-                                    std::string(open_failure_infix) + opened.error());
-        }
-        break;
-      case NavigationLimits::HandOver::repeat:
-        break;
-      case NavigationLimits::HandOver::over_limit:
-        effects.write_error_line(hand_over_dropped_line);
-        break;
+  if (decision.open && limits.admit_hand_over(*decision.open)) {
+    if (auto opened = effects.open_address(*decision.open); !opened) {
+      effects.write_error_line(std::string(open_failure_prefix) + *decision.open + std::string(open_failure_infix) +
+                                opened.error());
     }
+  }
+  if (decision.unasked) {
+    effects.write_error_line(std::string(unasked_prefix) + *decision.unasked + std::string(unasked_suffix));
   }
   if (decision.load && !limits.admit_upgrade(*decision.load)) {
     effects.write_error_line(std::string(upgrade_loop_prefix) + *decision.load + std::string(upgrade_loop_suffix));

@@ -25,14 +25,18 @@ struct NavigationDecision {
   bool allow = false;
   std::optional<std::string> open;  // hand this address to the system opener
   std::optional<std::string> load;  // load this address in the main frame instead
+  // An address that would go to the system opener had the user asked for
+  // it; it is said, not opened.
+  std::optional<std::string> unasked;
 
   friend bool operator==(const NavigationDecision&, const NavigationDecision&) = default;
 };
 
 // Allows internal addresses and refuses every other one, asking for http,
-// https, mailto and tel addresses to be opened by the system, except where
-// a frame inside the page navigates without the user's doing: that is
-// refused and opened nowhere. An http address on the home domain is refused
+// https, mailto and tel addresses to be opened by the system when the user
+// asked for them (a click, a key). Without a user action nothing is opened:
+// a frame inside the page moving by itself is refused silently, anything
+// else is refused as `unasked`. An http address on the home domain is refused
 // in favour of the same address over https. An address that does not parse
 // is refused. Mail addresses lose their attachment fields before they are
 // handed over.
@@ -55,10 +59,9 @@ std::string without_attachments(const url::Url& address);
 
 inline constexpr std::string_view open_failure_prefix = "veltrano: failed to open ";
 inline constexpr std::string_view open_failure_infix = " in system browser: ";
-// Written when a hand-over is dropped for being one too many; the shell's
-// line writer lets one through and counts the rest (lib/shell_effects.h).
-inline constexpr std::string_view hand_over_dropped_line =
-    "veltrano: did not open an address in the system browser: more than 10 in 10 seconds without a user action";
+// "veltrano: did not open ADDRESS in the system browser: no user action asked for it"
+inline constexpr std::string_view unasked_prefix = "veltrano: did not open ";
+inline constexpr std::string_view unasked_suffix = " in the system browser: no user action asked for it";
 inline constexpr std::string_view upgrade_loop_prefix = "veltrano: not loading ";
 inline constexpr std::string_view upgrade_loop_suffix = ": it keeps sending the window back to http";
 

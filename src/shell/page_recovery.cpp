@@ -57,6 +57,16 @@ bool is_unreachable(LoadErrorKind kind) {
   return true;
 }
 
+bool is_network_failure(const platform::LoadFailure& failure) {
+  if (!is_unreachable(failure.kind)) return false;
+  const auto address = url::parse(failure.address);
+  return address && (address->scheme() == "https" || address->scheme() == "http");
+}
+
+std::string cannot_show_sentence(std::string_view product, std::string_view host) {
+  return std::string(product) + " can't show the page at " + std::string(host) + ".";
+}
+
 std::string unreachable_sentence(std::string_view product, std::string_view host) {
   return std::string(product) + " can't reach " + std::string(host) + ". Check your connection.";
 }
@@ -84,7 +94,8 @@ PageRecovery::PageRecovery(RecoveryTimings timings, std::string product,
     : timings_(std::move(timings)), product_(std::move(product)), write_error_line_(std::move(write_error_line)) {}
 
 platform::FailureAnswer PageRecovery::load_failed(const platform::LoadFailure& failure) {
-  if (!is_unreachable(failure.kind)) return {};
+  if (failure.kind == LoadErrorKind::cancelled) return {};
+  if (!is_network_failure(failure)) return cannot_show(failure);
   ++failures_;
   write_error_line_(std::string(diagnostic_prefix) + "cannot reach " + failure.address + ": " + failure.reason);
   const std::string sentence = unreachable_sentence(product_, display_host(failure.address));
@@ -97,6 +108,24 @@ platform::FailureAnswer PageRecovery::load_failed(const platform::LoadFailure& f
               .retry_address = failure.address,
               .retry_after = retry_pause(timings_.retry_pauses, failures_),
               .retry_when_online = true,
+          }};
+}
+
+platform::FailureAnswer PageRecovery::cannot_show(const platform::LoadFailure& failure) {
+  // A load the shell or the engine stopped on purpose (a refused redirect,
+  // a download) leaves the page it started from; nothing to say.
+  if (failure.kind == LoadErrorKind::interrupted && !failure.blank) return {};
+  write_error_line_(std::string(diagnostic_prefix) + "cannot show " + failure.address + ": " + failure.reason);
+  if (!failure.blank) return {};
+  const std::string& asked = failure.requested.empty() ? failure.address : failure.requested;
+  const std::string sentence = cannot_show_sentence(product_, display_host(asked));
+  return {.page = platform::ShellPage{
+              .html = shell_page_html({.product = product_,
+                                       .sentence = sentence,
+                                       .detail = failure.reason,
+                                       .action = try_again_label,
+                                       .address = asked}),
+              .retry_address = asked,
           }};
 }
 

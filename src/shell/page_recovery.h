@@ -37,12 +37,19 @@ std::optional<std::chrono::milliseconds> retry_pause(const std::vector<std::chro
 // that was cancelled or interrupted on purpose is not a failure to show.
 bool is_unreachable(platform::LoadErrorKind kind);
 
+// True when `failure` is the network's: an http(s) address that could not
+// be reached. Only these are worth retrying; any other failure (an address
+// the engine will not show, a redirect to one) would fail the same again.
+bool is_network_failure(const platform::LoadFailure& failure);
+
 // The texts of the shell's page.
 inline constexpr std::string_view try_again_label = "Try again";
 inline constexpr std::string_view reload_label = "Reload";
 inline constexpr std::string_view process_end_sentence = "The page stopped unexpectedly.";
 // "<product> can't reach <host>. Check your connection."
 std::string unreachable_sentence(std::string_view product, std::string_view host);
+// "<product> can't show the page at <host>."
+std::string cannot_show_sentence(std::string_view product, std::string_view host);
 // The technical line of the page for a web content process that ended.
 std::string_view process_end_detail(platform::ProcessEndReason reason);
 
@@ -68,9 +75,12 @@ class PageRecovery {
 
   PageRecovery(RecoveryTimings timings, std::string product, std::function<void(std::string_view)> write_error_line);
 
-  // A main-frame load failed: the shell's page with Try again, a retry after
-  // a pause that grows with each failure in a row, and one line on standard
-  // error. Cancelled and interrupted loads are left alone.
+  // A main-frame load failed. A network failure: the shell's page with Try
+  // again, a retry after a pause that grows with each failure in a row, and
+  // one line on standard error. Any other failure: one line, and the page
+  // the view still shows stays; with none, the shell's page offers the
+  // address that was asked for, without retrying by itself. Cancelled loads,
+  // and loads interrupted on purpose while a page is shown, are left alone.
   platform::FailureAnswer load_failed(const platform::LoadFailure& failure);
 
   // The web content process ended: a reload, or the shell's page with Reload
@@ -84,6 +94,8 @@ class PageRecovery {
   std::size_t failures_in_a_row() const { return failures_; }
 
  private:
+  platform::FailureAnswer cannot_show(const platform::LoadFailure& failure);
+
   RecoveryTimings timings_;
   std::string product_;
   std::function<void(std::string_view)> write_error_line_;

@@ -15,7 +15,9 @@ namespace veltrano::support {
 std::expected<FileLock, FileLock::Failure> FileLock::acquire(const std::string& path) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // A link planted at the lock's place is not followed: the lock would
+  // otherwise create, or hold open, whatever file it points at.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(Failure{.busy = false, .message = "cannot open " + path + ": " + os_error_text(errno)});
   // flock, not fcntl locks: held per open file, so a second acquire in the
   // same process is refused too, and released by the kernel if we crash.

@@ -17,15 +17,38 @@ std::string summary_line(std::string_view line, std::size_t more) {
   return std::string(line) + " (" + std::to_string(more) + " more like this)";
 }
 
-LineLimiter::LineLimiter(LineAllowance usual, std::vector<LineRule> rules) : usual_(usual), rules_(std::move(rules)) {}
+std::string cut_line(std::string_view line, std::size_t most) {
+  static constexpr std::string_view ellipsis = "\u2026";
+  if (line.size() <= most) return std::string(line);
+  std::size_t end = most > ellipsis.size() ? most - ellipsis.size() : 0;
+  // Back to the first byte of a character.
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  return std::string(line.substr(0, end)) + std::string(ellipsis);
+}
+
+LineLimiter::LineLimiter(LineAllowance usual, std::vector<LineRule> rules, LineBudget budget)
+    : usual_(usual), rules_(std::move(rules)), budget_(budget) {}
+
+void LineLimiter::close_budget(std::optional<SteadyTime> now, std::vector<std::string>& out) {
+  if (!budget_start_) return;
+  if (now && *now - *budget_start_ < budget_.allowance.window) return;
+  if (budget_counted_) {
+    out.push_back(std::string(budget_.summary_prefix) + std::to_string(budget_counted_) + " more lines not written");
+  }
+  budget_start_.reset();
+  budget_written_ = budget_counted_ = 0;
+}
 
 LineAllowance LineLimiter::allowance_for(std::string_view line) const {
   auto rule = std::ranges::find(rules_, line, &LineRule::line);
   return rule == rules_.end() ? usual_ : rule->allowance;
 }
 
-std::vector<std::string> LineLimiter::offer(std::string_view line, SteadyTime now) {
+std::vector<std::string> LineLimiter::offer(std::string_view whole_line, SteadyTime now) {
   std::vector<std::string> out;
+  const std::string cut = cut_line(whole_line);
+  const std::string_view line = cut;
+  close_budget(now, out);
   auto found = windows_.find(line);
   if (found != windows_.end() && now - found->second.start >= found->second.allowance.window) {
     if (found->second.counted) out.push_back(summary_line(line, found->second.counted));
@@ -39,12 +62,20 @@ std::vector<std::string> LineLimiter::offer(std::string_view line, SteadyTime no
     found = windows_.emplace(std::string(line), Window{.start = now, .allowance = allowance_for(line)}).first;
   }
   Window& window = found->second;
-  if (window.written < window.allowance.lines) {
-    ++window.written;
-    out.emplace_back(line);
-  } else {
+  if (window.written >= window.allowance.lines) {
     ++window.counted;
+    return out;
   }
+  ++window.written;
+  if (budget_.allowance.lines) {
+    if (!budget_start_) budget_start_ = now;
+    if (budget_written_ >= budget_.allowance.lines) {
+      ++budget_counted_;
+      return out;
+    }
+    ++budget_written_;
+  }
+  out.emplace_back(line);
   return out;
 }
 
@@ -59,6 +90,7 @@ std::vector<std::string> LineLimiter::expire(SteadyTime now) {
     if (window.counted) out.push_back(summary_line(it->first, window.counted));
     it = windows_.erase(it);
   }
+  close_budget(now, out);
   return out;
 }
 
@@ -68,6 +100,7 @@ std::vector<std::string> LineLimiter::drain() {
     if (window.counted) out.push_back(summary_line(line, window.counted));
   }
   windows_.clear();
+  close_budget(std::nullopt, out);
   return out;
 }
 
@@ -76,6 +109,10 @@ std::optional<SteadyTime> LineLimiter::next_summary() const {
   for (const auto& [line, window] : windows_) {
     if (!window.counted) continue;
     const SteadyTime end = window.start + window.allowance.window;
+    if (!first || end < *first) first = end;
+  }
+  if (budget_start_ && budget_counted_) {
+    const SteadyTime end = *budget_start_ + budget_.allowance.window;
     if (!first || end < *first) first = end;
   }
   return first;

@@ -32,17 +32,32 @@ struct LineRule {
   LineAllowance allowance;
 };
 
+// The most lines of any kind written within one window; the rest are
+// counted, and when the window ends one line gives the count:
+//   "<summary_prefix>N more lines not written".
+struct LineBudget {
+  LineAllowance allowance;  // no lines: no budget
+  std::string_view summary_prefix;
+};
+
+// Lines longer than this many bytes are cut, at a character boundary, and
+// end in "…": a page can hand the shell an address of megabytes.
+inline constexpr std::size_t longest_line = 4096;
+
 // "<line> (N more like this)"
 std::string summary_line(std::string_view line, std::size_t more);
+// `line` within `most` bytes: as it is, or cut with "…" at the end.
+std::string cut_line(std::string_view line, std::size_t most = longest_line);
 
 // The counting itself, with time passed in: no clock, no thread, no lock.
 class LineLimiter {
  public:
-  explicit LineLimiter(LineAllowance usual, std::vector<LineRule> rules = {});
+  explicit LineLimiter(LineAllowance usual, std::vector<LineRule> rules = {}, LineBudget budget = {});
 
   // What to write, in order, now that `line` comes at `now`: the summary of
-  // its previous window if that has ended, then the line itself unless its
-  // allowance is used up (then it is counted).
+  // its previous window if that has ended, then the line itself, cut to
+  // longest_line, unless its allowance or the budget is used up (then it is
+  // counted).
   std::vector<std::string> offer(std::string_view line, SteadyTime now);
   // The summaries of windows ended by `now`; those windows are forgotten.
   std::vector<std::string> expire(SteadyTime now);
@@ -64,10 +79,16 @@ class LineLimiter {
     std::size_t counted = 0;
   };
   LineAllowance allowance_for(std::string_view line) const;
+  // The budget's summary if its window has ended by `now` (or, with no
+  // time, at once), which then starts over.
+  void close_budget(std::optional<SteadyTime> now, std::vector<std::string>& out);
 
   LineAllowance usual_;
   std::vector<LineRule> rules_;
   std::map<std::string, Window, std::less<>> windows_;
+  LineBudget budget_;
+  std::optional<SteadyTime> budget_start_;  // of the budget's window under way
+  std::size_t budget_written_ = 0, budget_counted_ = 0;
 };
 
 // A line writer with a LineLimiter in front, safe to call from any thread.

@@ -80,4 +80,17 @@ changelog_version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' "$src/debian/changelog
 [ "$changelog_version" = "$version" ] ||
   fail "debian/changelog is at version $changelog_version, the project at $version"
 
+# The program is hardened as the distribution's packages are, whoever
+# builds it: position-independent, full RELRO bound at start, a stack
+# protector and fortified C library calls (this build optimises).
+installed="$work/stage/usr/bin/veltrano-desktop"
+readelf -h "$installed" | grep -q 'Type: *DYN' || fail "veltrano-desktop is not position-independent"
+readelf -d "$installed" | grep -q 'FLAGS_1.*PIE' || fail "veltrano-desktop is not marked PIE"
+readelf -l "$installed" | grep -q 'GNU_RELRO' || fail "veltrano-desktop has no RELRO segment"
+readelf -d "$installed" | grep -qE 'BIND_NOW|FLAGS.* NOW' || fail "veltrano-desktop is not bound at start (BIND_NOW)"
+symbols=$(readelf --dyn-syms -W "$installed")
+printf '%s\n' "$symbols" | grep -q '__stack_chk_fail' || fail "veltrano-desktop has no stack protector"
+printf '%s\n' "$symbols" | grep -E '__[a-z0-9_]+_chk\b' | grep -qv '__stack_chk' ||
+  fail "veltrano-desktop calls no fortified function"
+
 exit $failed

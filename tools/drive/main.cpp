@@ -35,7 +35,7 @@ constexpr const char* usage =
     "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
     "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
     "                      [--load ADDRESS] [--serve-down] [--strict-tls] [--retry-pauses MS[,MS...]]\n"
-    "                      [--count-loads-of PREFIX] [--control] [--mock-capture]\n"
+    "                      [--count-loads-of PREFIX] [--memory-limit MB] [--control] [--mock-capture]\n"
     "\n"
     "  --url URL           the home-domain address the page believes it was loaded from\n"
     "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
@@ -55,6 +55,7 @@ constexpr const char* usage =
     "  --serve-down        the --serve server starts refusing connections, as a site that is down\n"
     "  --strict-tls        refuse the --serve server's throw-away certificate, as the shell would\n"
     "  --retry-pauses MS   the pauses in milliseconds between retries of an unreachable page\n"
+    "  --memory-limit MB   end the page's web content process when it uses this much memory\n"
     "  --mock-capture      fake cameras and microphones instead of the machine's (WebKit's test devices)\n"
     "  --control           read commands from standard input, one a line, and end only on \"quit\"\n"
     "                      (or the timeout): \"serve up\", \"serve down\", \"network-changed\" (the\n"
@@ -69,7 +70,7 @@ constexpr const char* usage =
 struct Arguments {
   std::string url;
   std::optional<std::string> page, serve, script, then_script, opener_error, counted_loads, load;
-  std::optional<unsigned> timeout;
+  std::optional<unsigned> timeout, memory_limit_mb;
   unsigned after_load = 1;
   std::set<std::string> until;
   bool isolated = false;
@@ -148,6 +149,12 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     } else if (flag == "--retry-pauses") {
       a.retry_pauses = parse_pauses(value);
       if (!a.retry_pauses) return std::nullopt;
+    } else if (flag == "--memory-limit") {
+      try {
+        a.memory_limit_mb = static_cast<unsigned>(std::stoul(value));
+      } catch (...) {
+        return std::nullopt;
+      }
     } else if (flag == "--timeout") {
       try {
         a.timeout = static_cast<unsigned>(std::stoul(value));
@@ -376,6 +383,7 @@ int drive(int argc, char** argv) {
   platform::gtk::GtkOptions options;
   // Drivers run side by side, each on its own HOME.
   options.single_instance = false;
+  options.web_memory_limit_mb = driver.args.memory_limit_mb;
   if (driver.args.page) {
     auto html = read_file(*driver.args.page);
     if (!html) {

@@ -15,7 +15,9 @@
 //                      sends SettingChanged
 //
 // Flags: --color-scheme=N (the value at start, default 0),
-// --settings-version=1 (an older portal without ReadOne), --file-manager.
+// --settings-version=1 (an older portal without ReadOne), --file-manager,
+// --also-own=NAME (owns NAME too and answers nothing there: a program that
+// happens to hold a name someone else expects).
 // It ends on SIGTERM or SIGINT, at the end of its input, or when it loses
 // a name or the bus.
 #include <gio/gio.h>
@@ -89,6 +91,7 @@ struct Options {
   std::uint32_t color_scheme = 0;
   std::uint32_t settings_version = 2;
   bool file_manager = false;
+  std::string also_own;  // empty: none
 };
 
 struct Desktop {
@@ -196,6 +199,8 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.address = value_of("--address=");
     } else if (arg.starts_with("--color-scheme=")) {
       options.color_scheme = static_cast<std::uint32_t>(std::stoul(value_of("--color-scheme=")));
+    } else if (arg.starts_with("--also-own=")) {
+      options.also_own = value_of("--also-own=");
     } else if (arg.starts_with("--settings-version=")) {
       options.settings_version = static_cast<std::uint32_t>(std::stoul(value_of("--settings-version=")));
     } else {
@@ -211,7 +216,8 @@ void own(Desktop& desktop, const char* name) {
       desktop.bus, name, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
       [](GDBusConnection*, const gchar*, gpointer data) {
         auto& d = *static_cast<Desktop*>(data);
-        if (++d.names_owned == (d.options.file_manager ? 2 : 1)) print({{"event", "ready"}});
+        const int names = 1 + (d.options.file_manager ? 1 : 0) + (d.options.also_own.empty() ? 0 : 1);
+        if (++d.names_owned == names) print({{"event", "ready"}});
       },
       [](GDBusConnection*, const gchar* lost, gpointer data) {
         print({{"event", "name-lost"}, {"name", lost}});
@@ -278,6 +284,7 @@ int main(int argc, char** argv) {
 
   own(desktop, portal_name);
   if (desktop.options.file_manager) own(desktop, file_manager_name);
+  if (!desktop.options.also_own.empty()) own(desktop, desktop.options.also_own.c_str());
 
   g_main_loop_run(loop);
   return desktop.status;

@@ -6,42 +6,13 @@
 #include <set>
 #include <vector>
 
-// How each item of the default menu lands on GTK. Every item is a GAction
-// "app.<id>" of the application, so it serves whichever window is active
-// and nothing of it ever reaches the page.
-//
-//   macOS item / row        | GTK
-//   ------------------------+-------------------------------------------------
-//   About {name}            | the toolkit About dialog (not modal), transient for the active
-//                           | window: program name and version (plus authors,
-//                           | copyright, comments, licence, website if set).
-//                           | Not added to the application's windows, so it
-//                           | never keeps the application alive
-//   Services                | the submenu is there and stays empty: nothing
-//                           | on Linux fills it
-//   Hide {name}, Command-H  | iconifies the active window, Ctrl+H
-//   Hide Others             | left out: one application cannot hide others
-//   Show All, Bring All to  | not in the default menu; no Linux counterpart
-//   Front                   |
-//   Quit {name}, Command-Q  | g_application_quit, Ctrl+Q: the loop ends and
-//                           | the process exits with status 0; the window
-//                           | gets no close request, as with terminate
-//   Close Window, Command-W | gtk_window_close on the active window, Ctrl+W:
-//   (File and Window)       | the same path as its close button
-//   Undo … Select All       | the web view's editing command on the focused
-//                           | web view: Ctrl+Z, Ctrl+Shift+Z, Ctrl+X, Ctrl+C,
-//                           | Ctrl+V, Ctrl+A
-//   Toggle Full Screen,     | gtk_window_(un)fullscreen, F11 (Control-Command
-//   Control-Command-F       | has no Linux reading)
-//   Minimize, Command-M     | gtk_window_iconify, Ctrl+M
-//   Zoom                    | toggles gtk_window_(un)maximize; no key
-//   Window menu's window    | not added: the window manager lists windows
-//   list, Help's system     | the Help submenu stays empty
-//   entries                 |
-//
-// Outside the menu: the Dock icon and its reopen click, and the activation
-// policy, have no Linux meaning. The window is on the taskbar while it
-// exists, and every launch is a process of its own.
+#include "platform/gtk/linux_menu_map.h"
+
+// Every item is a GAction "app.<id>" of the application, so it serves
+// whichever window is active and nothing of it ever reaches the page. What
+// each action does here, and its key, is the table in linux_menu_map.h.
+// The About dialog is not modal and not one of the application's windows,
+// so it never keeps the application alive.
 
 namespace veltrano::platform::gtk {
 
@@ -60,19 +31,13 @@ std::string menu_label(std::string_view title) {
 }
 
 bool has_linux_meaning(const MenuItem& item) {
-  return item.linux_role != LinuxRole::not_applicable;
+  return linux_item(item.action).role != LinuxRole::not_applicable;
 }
 
 void append_item(GMenu* section, const MenuItem& item) {
-  const std::string label = menu_label(item.title);
-  if (item.action == MenuAction::services) {
-    GObjectPtr<GMenu> empty(g_menu_new());
-    g_menu_append_submenu(section, label.c_str(), G_MENU_MODEL(empty.get()));
-    return;
-  }
   if (!has_linux_meaning(item)) return;
   const std::string action = std::string(action_prefix) + item.id;
-  g_menu_append(section, label.c_str(), action.c_str());
+  g_menu_append(section, menu_label(item.title).c_str(), action.c_str());
 }
 
 GObjectPtr<GMenu> submenu_model(const Submenu& submenu) {
@@ -156,17 +121,29 @@ void show_about(GtkWindow* parent, const AboutPanelInfo& about) {
 struct ItemAction {
   GtkApplication* app;
   MenuItem item;
+  LinuxItem row;
 };
+
+// Quit asks each window as its close button does, so a page can keep what
+// was typed in it; the application ends when the last window has gone.
+void close_every_window(GtkApplication* app) {
+  if (!gtk_application_get_windows(app)) {
+    g_application_quit(G_APPLICATION(app));
+    return;
+  }
+  GListPtr windows(g_list_copy(gtk_application_get_windows(app)));
+  for (GList* w = windows.get(); w; w = w->next) gtk_window_close(GTK_WINDOW(w->data));
+}
 
 void perform(const ItemAction& action) {
   GtkApplication* app = action.app;
-  if (action.item.linux_role == LinuxRole::quit) {
-    g_application_quit(G_APPLICATION(app));
+  if (action.row.role == LinuxRole::quit) {
+    close_every_window(app);
     return;
   }
   GtkWindow* window = gtk_application_get_active_window(app);
   if (!window) return;
-  switch (action.item.linux_role) {
+  switch (action.row.role) {
     case LinuxRole::about_dialog:
       show_about(window, action.item.about.value_or(AboutPanelInfo{}));
       break;
@@ -192,7 +169,7 @@ void perform(const ItemAction& action) {
       break;
     case LinuxRole::editing_command:
       if (WebKitWebView* view = focused_web_view(window)) {
-        webkit_web_view_execute_editing_command(view, action.item.editing_command.c_str());
+        webkit_web_view_execute_editing_command(view, std::string(action.row.editing_command).c_str());
       }
       break;
     case LinuxRole::quit:
@@ -207,11 +184,13 @@ void add_action(GtkApplication* app, const MenuItem& item) {
   g_signal_connect_data(
       action.get(), "activate",
       G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) { perform(*static_cast<ItemAction*>(data)); }),
-      std::make_unique<ItemAction>(app, item).release(), delete_closure_data<ItemAction>, GConnectFlags{});
+      std::make_unique<ItemAction>(app, item, linux_item(item.action)).release(), delete_closure_data<ItemAction>,
+      GConnectFlags{});
   g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
-  if (item.accelerator) {
+  // check_linux_menu has refused a menu with an item that has no accelerator.
+  if (auto accel = linux_accelerator(item); accel && *accel) {
     const std::string detailed = std::string(action_prefix) + name;
-    const char* accels[] = {item.accelerator->c_str(), nullptr};
+    const char* accels[] = {(*accel)->c_str(), nullptr};
     gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
   }
 }
@@ -222,9 +201,24 @@ GObjectPtr<GMenu> menu_model(const MenuBar& bar) {
   GObjectPtr<GMenu> model(g_menu_new());
   for (const auto& submenu : bar.submenus) {
     auto content = submenu_model(submenu);
+    // What the system fills elsewhere stays empty here: left out.
+    if (g_menu_model_get_n_items(G_MENU_MODEL(content.get())) == 0) continue;
     g_menu_append_submenu(model.get(), menu_label(submenu.title).c_str(), G_MENU_MODEL(content.get()));
   }
   return model;
+}
+
+SignalConnection hide_menu_bar_in_full_screen(GtkWindow* window) {
+  if (!GTK_IS_APPLICATION_WINDOW(window)) return {};
+  return SignalConnection(window, "window-state-event",
+                          G_CALLBACK(+[](GtkWidget* widget, GdkEventWindowState* event, gpointer) -> gboolean {
+                            if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+                              const bool full = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+                              gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(widget), !full);
+                            }
+                            return FALSE;
+                          }),
+                          nullptr);
 }
 
 void install_menu_bar(GtkApplication* app, const MenuBar& bar) {

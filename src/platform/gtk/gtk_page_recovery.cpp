@@ -121,6 +121,9 @@ gboolean PageRecoveryAdapter::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCert
 gboolean PageRecoveryAdapter::failed(LoadFailure failure) {
   // A window without the hook keeps WebKit's own error text.
   if (!request_.load_failure_hook) return FALSE;
+  failure.requested = requested_;
+  // A load that fails before it commits leaves the page that was there.
+  failure.blank = !page_committed_ || shown_.has_value();
   failed_ = true;
   retrying_ = false;
   apply(request_.load_failure_hook(failure));
@@ -143,9 +146,12 @@ void PageRecoveryAdapter::on_load_changed(WebKitWebView* view, WebKitLoadEvent e
   auto* self = static_cast<PageRecoveryAdapter*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     self->failed_ = false;
+    const char* uri = webkit_web_view_get_uri(view);
+    self->requested_ = uri ? uri : "";
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
     if (uri && !is_shell_page(uri)) {
+      self->page_committed_ = true;
       // A page took the shell's page's place: nothing left to retry.
       self->shown_.reset();
       self->retrying_ = false;

@@ -73,6 +73,8 @@ class PageRecoveryAdapter {
   WeakRef<WebKitWebView> view_;
   const WindowRequest& request_;
   std::optional<ShellPage> shown_;  // the shell's page on screen, until a page commits
+  bool page_committed_ = false;      // a page of the application has been on screen
+  std::string requested_;            // what the current load was asked for, before redirects
   bool failed_ = false;
   bool retrying_ = false;  // a retry's load is under way
   // The shell's page is loading; its pause starts once it is on screen.

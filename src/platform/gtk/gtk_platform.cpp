@@ -3,14 +3,21 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/freedesktop/glib_ptr.h"
 #include "platform/freedesktop/session_bus.h"
+#include "platform/gtk/bus_name_owner.h"
 #include "platform/gtk/gtk_desktop_preferences.h"
+#include "support/file_lock.h"
+#include "support/memory_budget.h"
+#include "support/private_folder.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/linux_menu_map.h"
 #include "support/file_lock.h"
 
 namespace veltrano::platform::gtk {
@@ -35,6 +42,11 @@ struct GtkPlatform::State : Application {
     g_application_quit(G_APPLICATION(app.get()));
   }
 
+  // A line of the platform's own, through the shell's one writer.
+  void write_line(std::string_view line) const {
+    if (options.write_error_line) options.write_error_line(line);
+  }
+  std::optional<std::string> name_held_by_stranger();
   void window_destroyed(GtkWindowHost& host);
   void present_windows();
   GObjectPtr<WebKitWebContext> make_web_context();
@@ -46,6 +58,18 @@ namespace {
 std::string data_directory(const RunRequest& request) {
   GCharPtr path(g_build_filename(g_get_user_data_dir(), request.data_directory_name.c_str(), nullptr));
   return path.get();
+}
+
+// The web data, its cache and the shell's own state are the user's alone:
+// made 0700 before WebKit or the lock puts anything there, and tightened
+// when an earlier run or another program left them open. A folder that
+// cannot be made private is said, and the run goes on: the lock below
+// reports a data folder that cannot be used at all.
+void make_folders_private(const RunRequest& request, const std::function<void(std::string_view)>& write_line) {
+  for (const char* base : {g_get_user_data_dir(), g_get_user_cache_dir(), g_get_user_state_dir()}) {
+    GCharPtr path(g_build_filename(base, request.data_directory_name.c_str(), nullptr));
+    if (auto made = support::make_private_folder(path.get()); !made) write_line("veltrano: " + made.error());
+  }
 }
 
 // Cookies and website data live in the XDG data and cache directories, and
@@ -70,12 +94,31 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
 
 GObjectPtr<WebKitWebContext> GtkPlatform::State::make_web_context() {
   auto manager = persistent_data_manager(options, request);
-  GObjectPtr<WebKitWebContext> context(
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
+  // A page that allocates without end has its web process ended by the
+  // engine at the limit, and the window recovers as from any other end of
+  // that process, instead of the machine running out of memory.
+  const auto budget = options.web_memory_limit_mb
+                          ? support::web_process_budget_of(*options.web_memory_limit_mb)
+                          : support::web_process_budget(support::physical_memory_bytes());
+  g_autoptr(WebKitMemoryPressureSettings) memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, budget.limit_mb);
+  webkit_memory_pressure_settings_set_kill_threshold(memory, budget.kill_fraction);
+  webkit_memory_pressure_settings_set_poll_interval(memory, budget.poll_seconds);
+  GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                                       manager.get(), "memory-pressure-settings",
+                                                                       memory, nullptr)));
   GCharPtr cookies(g_build_filename(webkit_website_data_manager_get_base_data_directory(manager.get()),
                                     "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()), cookies.get(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // Web content runs in its own mount namespace under a seccomp filter,
+  // seeing only what WebKit binds in for it (its libraries, fonts, the
+  // display, a filtered session bus): a page that breaks out of the engine
+  // still cannot read the user's files. Spelling is checked in this process,
+  // and downloads and the "ipc" scheme are answered here too, so no path of
+  // the shell's own is added. Switched on before the first web process
+  // starts, as it must be.
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
   enable_spell_checking(context.get());
   return context;
 }
@@ -133,6 +176,7 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   // Two processes on one web data store lose each other's writes. The
   // running instance is normally reached first (above, in that process);
   // this is the case where it could not be, and the store stays closed.
+  make_folders_private(self->request, [self](std::string_view line) { self->write_line(line); });
   const std::string lock_path = data_directory(self->request) + "/instance.lock";
   auto lock = support::FileLock::acquire(lock_path);
   if (!lock) {
@@ -153,6 +197,33 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   }
 }
 
+// A launch that finds the application's name taken hands over to its
+// holder, which is normally the running instance: it holds this data
+// store's lock, or (started with another data store) it is this same
+// program. Any other holder is a stranger that would swallow every launch;
+// the shell says so and does not start.
+std::optional<std::string> GtkPlatform::State::name_held_by_stranger() {
+  GApplication* application = G_APPLICATION(app.get());
+  // Registering fails too when the holder is a stranger that does not
+  // answer as an application would; any other failure is left to the run,
+  // which reports it.
+  GErrorPtr error;
+  const bool registered = g_application_register(application, nullptr, out_ptr(error));
+  if (registered && !g_application_get_is_remote(application)) return std::nullopt;
+  make_folders_private(request, [this](std::string_view line) { write_line(line); });
+  auto lock = support::FileLock::acquire(data_directory(request) + "/instance.lock");
+  if (!lock && lock.error().busy) return std::nullopt;
+  GDBusConnection* bus = g_application_get_dbus_connection(application);
+  GObjectPtr<GDBusConnection> session;
+  if (!bus) {
+    session.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    bus = session.get();
+  }
+  if (bus && name_held_by_this_program(bus, request.identifier)) return std::nullopt;
+  if (!registered && !bus) return std::nullopt;
+  return "another program holds the name " + request.identifier + " on the session bus";
+}
+
 GtkPlatform::GtkPlatform(GtkOptions options) : state_(std::make_unique<State>()) {
   state_->options = std::move(options);
 }
@@ -166,6 +237,7 @@ GtkPlatform::~GtkPlatform() {
 std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   State& s = *state_;
   s.request = std::move(request);
+  if (auto menu = check_linux_menu(s.request.menu); !menu) return std::unexpected(menu.error());
   // The desktop ties windows, the desktop entry and notifications together
   // by the identifier: it is the window class (set before GTK starts), the
   // application id and the icon's name.
@@ -179,6 +251,9 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
                                   unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
   if (!s.app) return std::unexpected("cannot create the application");
   s.activation = SignalConnection(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
+  if (unique) {
+    if (auto stranger = s.name_held_by_stranger()) return std::unexpected(*stranger);
+  }
   // Arguments are never handed on: the shell has none of its own.
   // A second launch only activates the running instance and ends with 0.
   const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);

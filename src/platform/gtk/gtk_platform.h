@@ -32,6 +32,9 @@ struct GtkOptions {
   // Fake cameras and microphones in place of the machine's, for tests: the
   // shell itself never sets this.
   bool mock_capture_devices = false;
+  // The memory, in megabytes, at which the engine ends a web content
+  // process; a share of the machine's memory when empty.
+  std::optional<unsigned> web_memory_limit_mb;
   // Where the platform's own diagnostic lines go: the shell's one writer to
   // standard error. Empty: they are dropped.
   std::function<void(std::string_view line)> write_error_line;

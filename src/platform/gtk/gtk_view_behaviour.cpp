@@ -14,16 +14,15 @@ namespace {
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 // Handling the signal without showing anything: alert returns at once,
-// confirm answers false, prompt answers null. Leaving a page is never held
-// back by a dialog nobody can see.
+// confirm answers false, prompt answers null. A page's beforeunload guard is
+// the one question the user sees (gtk_close_guard.h).
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
       webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
       break;
     case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-      break;
+      return FALSE;
     default:
       break;
   }

@@ -11,6 +11,7 @@
 #include "platform/gtk/gtk_bridge_transport.h"
 #include "platform/gtk/gtk_context_menu.h"
 #include "platform/gtk/gtk_downloads.h"
+#include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_view_behaviour.h"
 #include "scripts/template.h"
 
@@ -151,6 +152,9 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   permissions_ = std::make_unique<PermissionBar>(view_, request_.permissions, options_.on_permission_question);
   install_bridge_transport(*this, context);
   recovery_ = std::make_unique<PageRecoveryAdapter>(view_, request_);
+  if (request_.memory) memory_ = std::make_unique<WindowMemoryAdapter>(window_, view_, request_.memory);
+  close_guard_ = std::make_unique<CloseGuard>(window_, view_);
+  connections_.push_back(hide_menu_bar_in_full_screen(window_));
   find_bar_ = std::make_unique<FindBar>(view_, request_.controls.find_status, options_.on_find_status);
   shortcuts_ = std::make_unique<WindowShortcuts>(window_, view_, request_.controls, *find_bar_, *recovery_);
   if (request_.controls.context_menu) {
@@ -168,14 +172,15 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
   if (options_.on_web_view_created) options_.on_web_view_created(view_);
   gtk_widget_show(GTK_WIDGET(view_));
-  if (request_.window.visible) gtk_window_present(window_);
 }
 
 GtkWindowHost::~GtkWindowHost() {
   // Nothing reaches this host while its window goes.
+  memory_.reset();  // while the window is still there to be read
   shortcuts_.reset();
   find_bar_.reset();
   recovery_.reset();
+  close_guard_.reset();
   permissions_.reset();
   connections_.clear();
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
@@ -187,6 +192,10 @@ void GtkWindowHost::load() {
   } else {
     webkit_web_view_load_uri(view_, request_.window.url.c_str());
   }
+  // Read while the web process starts: the first load waits for nothing
+  // but the window's size.
+  if (memory_) memory_->restore();
+  if (request_.window.visible) gtk_window_present(window_);
 }
 
 gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "platform/freedesktop/glib_ptr.h"
+#include "platform/gtk/gtk_close_guard.h"
 #include "platform/gtk/gtk_find_bar.h"
 #include "platform/gtk/gtk_page_recovery.h"
 #include "platform/gtk/gtk_permissions.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/gtk_shortcuts.h"
 #include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/gtk_window_memory.h"
 #include "platform/shell.h"
 
 namespace veltrano::platform::gtk {
@@ -34,7 +36,8 @@ class GtkWindowHost {
   const std::shared_ptr<GtkWebView>& handle() const { return handle_; }
   const WindowRequest& request() const { return request_; }
 
-  // Starts the first load.
+  // Starts the first load, restores the window's remembered state meanwhile
+  // and shows the window.
   void load();
 
  private:
@@ -50,6 +53,8 @@ class GtkWindowHost {
   std::shared_ptr<GtkWebView> handle_;
   std::vector<SignalConnection> connections_;  // every handler on the window and the view
   std::unique_ptr<PageRecoveryAdapter> recovery_;
+  std::unique_ptr<WindowMemoryAdapter> memory_;  // before the guard: it sees a close first
+  std::unique_ptr<CloseGuard> close_guard_;
   std::unique_ptr<PermissionBar> permissions_;
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<WindowShortcuts> shortcuts_;

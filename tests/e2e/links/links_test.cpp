@@ -324,7 +324,7 @@ TEST(Links, FramesOpenNothingWithoutTheUserWhileOneClickOpensOnce) {
   }
 }
 
-TEST_F(ServedSite, ThePageAloneOpensAtMostTenInTenSecondsAndOneLineSaysHowManyMore) {
+TEST_F(ServedSite, ThePageAloneOpensNothingAndEachRefusalIsOneLine) {
   // Thirty foreign addresses for the window, each from a timer of the page's
   // own, then a home-domain page whose load ends the run.
   site.write("flood/index.html", R"(<!doctype html><title>Flood</title><script>
@@ -344,12 +344,61 @@ addEventListener('load', () => {
   auto run = drive({.url = "https://veltrano.com/flood/", .script = "return location.href;", .after_load = 2,
                     .serve = site.path()});
   EXPECT_EQ(run.result(), "https://veltrano.com/start/") << run.dump();
-  EXPECT_EQ(opened(run).size(), 10u) << run.dump();
+  EXPECT_TRUE(opened(run).empty()) << run.dump();
   std::vector<std::string> lines;
   for (const auto& e : run.of("stderr")) lines.push_back(e["line"]);
-  const std::string dropped =
-      "veltrano: did not open an address in the system browser: more than 10 in 10 seconds without a user action";
-  EXPECT_EQ(lines, (std::vector<std::string>{dropped, dropped + " (19 more like this)"})) << run.dump();
+  ASSERT_EQ(lines.size(), 30u) << run.dump();
+  EXPECT_EQ(lines[7], "veltrano: did not open https://example.org/7 in the system browser: no user action asked for it");
+}
+
+TEST_F(ServedSite, TheForeignFramesOfAnSvgDocumentOpenNothing) {
+  // An SVG document has no HTML head for a frame policy to sit in. Its
+  // frames, in markup and made by its script, all go to foreign sites.
+  site.write("drawing.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:h="http://www.w3.org/1999/xhtml"
+     width="600" height="400">
+<foreignObject x="0" y="0" width="600" height="400">
+  <h:div><h:iframe src="https://example.org/svg0"/><h:iframe src="https://example.org/svg1"/></h:div>
+</foreignObject>
+<script>
+window.violations = 0;
+document.addEventListener('securitypolicyviolation', () => { window.violations++; });
+const holder = document.getElementsByTagNameNS('http://www.w3.org/1999/xhtml', 'div')[0];
+for (let i = 2; i &lt; 5; i++) {
+  const frame = document.createElementNS('http://www.w3.org/1999/xhtml', 'iframe');
+  frame.src = 'https://example.org/svg' + i;
+  holder.appendChild(frame);
+}
+</script>
+</svg>)");
+  // Each frame ends one of two ways: the engine refuses it by the document's
+  // policy (the page counts it), or the hook is asked and refuses it (one
+  // line). Opened, it would show as an "open" event.
+  const int frames = 5;
+  DriveSession session({.url = "https://veltrano.com/drawing.svg",
+                        .script = "await new Promise((resolve) => {"
+                                  "  const check = () => violations >= 5 ? resolve()"
+                                  "    : document.addEventListener('securitypolicyviolation', check, { once: true });"
+                                  "  check(); });"
+                                  "return violations;",
+                        .until = {"never"},
+                        .serve = site.path(),
+                        .timeout_seconds = 60});
+  const bool settled = session.wait_until([&](const DriveResult& so_far) {
+    int handled = 0;
+    for (const auto& e : so_far.of("open")) handled += e["address"].get<std::string>().starts_with("https://example.org/svg");
+    for (const auto& e : so_far.of("stderr")) {
+      handled += e["line"].get<std::string>().starts_with("veltrano: did not open https://example.org/svg");
+    }
+    return handled >= frames || !so_far.of("result").empty();
+  }, std::chrono::seconds(60));
+  const auto run = session.close();
+  ASSERT_TRUE(settled) << run.dump();
+  EXPECT_TRUE(opened(run).empty()) << run.dump();
+  for (const auto& navigation : run.of("navigation")) {
+    if (navigation["url"].get<std::string>().starts_with("https://example.org/")) {
+      EXPECT_FALSE(navigation["allowed"].get<bool>()) << navigation;
+    }
+  }
 }
 
 }  // namespace

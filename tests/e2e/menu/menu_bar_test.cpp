@@ -62,7 +62,8 @@ class InstalledMenuBar : public testing::Test {
   static inline GtkApplication* app_ = nullptr;
 };
 
-TEST_F(InstalledMenuBar, HasTheSixSubmenusWithTheirItemsInOrder) {
+// Services and Help, which only the system would fill, are left out.
+TEST_F(InstalledMenuBar, HasItsSubmenusWithTheirItemsInOrderAndNoneEmpty) {
   ASSERT_NE(bar(), nullptr);
   struct Expected {
     std::string title;
@@ -70,15 +71,13 @@ TEST_F(InstalledMenuBar, HasTheSixSubmenusWithTheirItemsInOrder) {
   };
   const std::vector<Expected> expected{
       {"Veltrano",
-       {"About Veltrano -> app.about", "-", "Services -> submenu of 0", "-", "Hide Veltrano -> app.hide", "-",
-        "Quit Veltrano -> app.quit"}},
+       {"About Veltrano -> app.about", "-", "Hide Veltrano -> app.hide", "-", "Quit Veltrano -> app.quit"}},
       {"File", {"Close Window -> app.close_window"}},
       {"Edit",
        {"Undo -> app.undo", "Redo -> app.redo", "-", "Cut -> app.cut", "Copy -> app.copy", "Paste -> app.paste",
         "Select All -> app.select_all"}},
       {"View", {"Toggle Full Screen -> app.toggle_fullscreen"}},
       {"Window", {"Minimize -> app.minimize", "Zoom -> app.zoom", "-", "Close Window -> app.close_window"}},
-      {"Help", {}},
   };
   ASSERT_EQ(g_menu_model_get_n_items(bar()), static_cast<int>(expected.size()));
   for (int i = 0; i < g_menu_model_get_n_items(bar()); ++i) {
@@ -97,7 +96,7 @@ TEST_F(InstalledMenuBar, EveryItemHasItsActionAndLinuxAccelerator) {
   };
   const Case cases[] = {
       {"about", {}},
-      {"hide", {"<Primary>h"}},
+      {"hide", {}},  // Ctrl+H and Ctrl+M are the page's
       {"quit", {"<Primary>q"}},
       {"close_window", {"<Primary>w"}},
       {"undo", {"<Primary>z"}},
@@ -107,7 +106,7 @@ TEST_F(InstalledMenuBar, EveryItemHasItsActionAndLinuxAccelerator) {
       {"paste", {"<Primary>v"}},
       {"select_all", {"<Primary>a"}},
       {"toggle_fullscreen", {"F11"}},
-      {"minimize", {"<Primary>m"}},
+      {"minimize", {}},
       {"zoom", {}},
   };
   for (const auto& c : cases) {
@@ -157,7 +156,7 @@ TEST_F(InstalledMenuBar, AnApplicationWindowShowsItAsItsMenuBar) {
   ASSERT_NE(menubar, nullptr);
   EXPECT_TRUE(gtk_widget_get_visible(menubar));
   EXPECT_EQ(menu_labels(menubar),
-            (std::vector<std::string>{"Veltrano", "File", "Edit", "View", "Window", "Help"}));
+            (std::vector<std::string>{"Veltrano", "File", "Edit", "View", "Window"}));
 
   // The Window menu as the user opens it: both items and the close item.
   GList* children = gtk_container_get_children(GTK_CONTAINER(menubar));

@@ -58,7 +58,7 @@ class Recovery : public ::testing::Test {
   }
   // Kills every web content process of the driver, as a crash would end it.
   static void kill_web_processes(pid_t driver) {
-    const auto pids = child_processes(driver, "WebKitWebProces");
+    const auto pids = descendant_processes(driver, "WebKitWebProces");
     ASSERT_FALSE(pids.empty());
     for (pid_t pid : pids) ::kill(pid, SIGKILL);
   }
@@ -213,6 +213,65 @@ TEST_F(Recovery, KilledTwiceQuicklyShowsTheShellsPageWithReload) {
                             "veltrano: the web content process crashed; reloading https://veltrano.com/app/",
                             "veltrano: the web content process crashed again soon after the last time; not "
                             "reloading https://veltrano.com/app/"}));
+}
+
+TEST_F(Recovery, ARedirectToAnAddressThatIsNoWebPageLeavesAUsablePageAndOneLine) {
+  site.write("_redirects", "/to-data 302 data:text/html,gone\n");
+  // From a page on screen: that page stays.
+  auto from_page = drive({.url = start,
+                          .script = "location.href = '/to-data'; return 1;",
+                          .until = {"stderr"},
+                          .then_script = "return [location.href, document.title];",
+                          .serve = site.path()});
+  auto results = from_page.of("result");
+  ASSERT_EQ(results.size(), 2u) << from_page.dump();
+  EXPECT_EQ(results[1]["value"], json::array({start, "App"}));
+  ASSERT_EQ(lines(from_page).size(), 1u) << from_page.dump();
+  EXPECT_TRUE(lines(from_page)[0].starts_with("veltrano: cannot show data:text/html,gone")) << from_page.dump();
+
+  // As the first load, with nothing on screen: the shell's page offers the
+  // address that was asked for, and does not retry it by itself.
+  const std::string asked = "https://veltrano.com/to-data";
+  auto first = drive({.url = asked, .script = look, .serve = site.path()});
+  const json page = first.result();
+  EXPECT_EQ(page["href"], shell_page) << first.dump();
+  EXPECT_EQ(page["sentence"], "Veltrano can't show the page at veltrano.com.");
+  EXPECT_EQ(page["action"], "Try again");
+  EXPECT_EQ(page["target"], asked);
+  EXPECT_EQ(page["bridge"], no_bridge);
+  ASSERT_EQ(lines(first).size(), 1u) << first.dump();
+  EXPECT_TRUE(lines(first)[0].starts_with("veltrano: cannot show data:text/html,gone")) << first.dump();
+}
+
+TEST_F(Recovery, APageThatAllocatesWithoutEndIsEndedAtTheLimitAndReloaded) {
+  // 16 MB more every 50 ms, each byte touched; at most 3 GB, so that a
+  // limit that does not hold fails the test rather than the machine. Once
+  // reloaded, the page behaves.
+  site.write("hungry/index.html", R"(<!doctype html><title>Hungry</title><script>
+const kept = [];
+if (!localStorage.getItem('ate')) {
+  localStorage.setItem('ate', 'yes');
+  const timer = setInterval(() => {
+    if (kept.length >= 192) return clearInterval(timer);
+    const block = new Uint8Array(16 << 20);
+    block.fill(1);
+    kept.push(block);
+  }, 50);
+}
+</script>)");
+  const std::string hungry = "https://veltrano.com/hungry/";
+  DriveSession session({.url = hungry,
+                        .until = {"never"},
+                        .serve = site.path(),
+                        .extra_args = {"--memory-limit", "400"},
+                        .timeout_seconds = 120});
+  const json line = session.wait_for(is_event("stderr"), std::chrono::seconds(120));
+  EXPECT_EQ(line.value("line", ""),
+            "veltrano: the web content process went over its memory limit; reloading " + hungry)
+      << session.so_far().dump();
+  // The reload brings the page back.
+  EXPECT_FALSE(session.wait_for(finished_load(hungry)).is_null()) << session.so_far().dump();
+  EXPECT_EQ(session.close().status, 0);
 }
 
 }  // namespace

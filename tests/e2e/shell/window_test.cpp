@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "e2e/support/driver.h"
+#include "e2e/support/private_bus.h"
+#include "e2e/support/service_process.h"
 #include "e2e/support/x11.h"
 
 namespace veltrano::e2e {
@@ -131,6 +133,27 @@ TEST(ShellWindow, ALaunchThatFindsItsDataStoreInUseDoesNotOpenIt) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
   EXPECT_NE(lines.find("is in use by another instance"), std::string::npos) << lines;
   EXPECT_FALSE(first.wait(0ms).has_value());
+}
+
+TEST(ShellWindow, AStrangerHoldingTheApplicationsNameIsSaidAndNothingIsHandedToIt) {
+  // Another program took the name first and answers nothing there.
+  PrivateBus bus;
+  ASSERT_TRUE(bus.started());
+  ServiceProcess stranger("tools/fake-desktop/veltrano-fake-desktop", bus.address(),
+                          {"--also-own=com.veltrano.desktop"});
+  ASSERT_TRUE(stranger.ready());
+  TempDir home;
+  auto env = clean_home_environment(home.path());
+  env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  Process shell({shell_path().string()}, env);
+  const auto status = shell.wait(30s);
+  ASSERT_TRUE(status.has_value()) << "the launch went on waiting";
+  EXPECT_NE(*status, 0);
+  const std::string lines = shell.error_output();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+  EXPECT_NE(lines.find("another program holds the name com.veltrano.desktop on the session bus"), std::string::npos)
+      << lines;
+  EXPECT_EQ(find_window(shell.pid(), 1), std::nullopt);
 }
 
 TEST(ShellWindow, ClosingTheWindowEndsTheProcessWithStatusZeroAndNoOutput) {

@@ -39,6 +39,7 @@ std::map<std::string, std::string> clean_home_environment(const std::filesystem:
           {"XDG_DATA_HOME", (home / ".local/share").string()},
           {"XDG_CACHE_HOME", (home / ".cache").string()},
           {"XDG_CONFIG_HOME", (home / ".config").string()},
+          {"XDG_STATE_HOME", (home / ".local/state").string()},
           {"XDG_RUNTIME_DIR", ""},
           // Keep GTK from looking for an accessibility bus in tests.
           {"NO_AT_BRIDGE", "1"}};
@@ -120,8 +121,12 @@ bool Process::write(const std::string& text) {
   return sent == text.size();
 }
 
-std::vector<pid_t> child_processes(pid_t parent, const std::string& name_prefix) {
-  std::vector<pid_t> found;
+std::vector<pid_t> descendant_processes(pid_t ancestor, const std::string& name_prefix) {
+  struct Entry {
+    pid_t pid, parent;
+    std::string command;
+  };
+  std::vector<Entry> processes;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -131,12 +136,21 @@ std::vector<pid_t> child_processes(pid_t parent, const std::string& name_prefix)
     const auto open = stat.find('(');
     const auto close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) continue;
-    const std::string command = stat.substr(open + 1, close - open - 1);
     std::istringstream rest(stat.substr(close + 1));
     std::string state;
     pid_t ppid = 0;
     rest >> state >> ppid;
-    if (ppid == parent && command.starts_with(name_prefix)) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    processes.push_back({static_cast<pid_t>(std::stoi(name)), ppid, stat.substr(open + 1, close - open - 1)});
+  }
+  // Sandboxed engine processes sit below a launcher or two, not right below
+  // the program that started them.
+  std::vector<pid_t> found, below{ancestor};
+  for (std::size_t i = 0; i < below.size(); ++i) {
+    for (const auto& p : processes) {
+      if (p.parent != below[i]) continue;
+      below.push_back(p.pid);
+      if (p.command.starts_with(name_prefix)) found.push_back(p.pid);
+    }
   }
   return found;
 }

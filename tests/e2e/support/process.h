@@ -65,9 +65,9 @@ class Process {
   std::optional<int> status_;
 };
 
-// The children of `parent` whose command name (as /proc/PID/stat has it,
-// at most 15 characters) starts with `name_prefix`.
-std::vector<pid_t> child_processes(pid_t parent, const std::string& name_prefix);
+// The processes below `ancestor`, at any depth, whose command name (as
+// /proc/PID/stat has it, at most 15 characters) starts with `name_prefix`.
+std::vector<pid_t> descendant_processes(pid_t ancestor, const std::string& name_prefix);
 
 // Runs a command to completion and returns its standard output.
 std::string run_command(const std::vector<std::string>& argv,

@@ -8,7 +8,7 @@
 namespace veltrano::menu {
 namespace {
 
-// One entry as text: "-" for a separator, else "title|macOS chord|Linux accelerator".
+// One entry as text: "-" for a separator, else "title|key equivalent".
 std::string describe(const MenuEntry& entry) {
   if (std::holds_alternative<Separator>(entry)) return "-";
   const auto& item = std::get<MenuItem>(entry);
@@ -20,7 +20,7 @@ std::string describe(const MenuEntry& entry) {
     if (item.key->modifiers & command) chord += "cmd+";
     chord += item.key->key;
   }
-  return item.title + "|" + chord + "|" + item.accelerator.value_or("");
+  return item.title + "|" + chord;
 }
 
 struct ExpectedSubmenu {
@@ -37,17 +37,14 @@ TEST(DefaultMenu, MatchesTheTableInOrderWithTitlesAndKeys) {
   const std::vector<ExpectedSubmenu> expected{
       {"Veltrano",
        SubmenuRole::application,
-       {"About Veltrano||", "-", "Services||", "-", "Hide Veltrano|cmd+h|<Control>h",
-        "Hide Others|opt+cmd+h|<Control><Alt>h", "-", "Quit Veltrano|cmd+q|<Control>q"}},
-      {"File", SubmenuRole::plain, {"Close Window|cmd+w|<Control>w"}},
+       {"About Veltrano|", "-", "Services|", "-", "Hide Veltrano|cmd+h", "Hide Others|opt+cmd+h", "-",
+        "Quit Veltrano|cmd+q"}},
+      {"File", SubmenuRole::plain, {"Close Window|cmd+w"}},
       {"Edit",
        SubmenuRole::plain,
-       {"Undo|cmd+z|<Control>z", "Redo|shift+cmd+z|<Control><Shift>z", "-", "Cut|cmd+x|<Control>x",
-        "Copy|cmd+c|<Control>c", "Paste|cmd+v|<Control>v", "Select All|cmd+a|<Control>a"}},
-      {"View", SubmenuRole::plain, {"Toggle Full Screen|ctrl+cmd+f|F11"}},
-      {"Window",
-       SubmenuRole::window_menu,
-       {"Minimize|cmd+m|<Control>m", "Zoom||", "-", "Close Window|cmd+w|<Control>w"}},
+       {"Undo|cmd+z", "Redo|shift+cmd+z", "-", "Cut|cmd+x", "Copy|cmd+c", "Paste|cmd+v", "Select All|cmd+a"}},
+      {"View", SubmenuRole::plain, {"Toggle Full Screen|ctrl+cmd+f"}},
+      {"Window", SubmenuRole::window_menu, {"Minimize|cmd+m", "Zoom|", "-", "Close Window|cmd+w"}},
       {"Help", SubmenuRole::help_menu, {}},
   };
 
@@ -122,45 +119,6 @@ TEST(DefaultMenu, WithoutARunningNameTheNamedItemsAreTrimmed) {
   EXPECT_EQ(std::get<MenuItem>(app.entries[7]).title, "Quit");
 }
 
-TEST(DefaultMenu, ItemsCarryTheirLinuxRoleAndEditingCommand) {
-  const auto bar = build_default_menu(veltrano_package(), "Veltrano");
-  ASSERT_TRUE(bar.has_value());
-  struct Case {
-    Action action;
-    LinuxRole role;
-    std::string_view editing;
-  };
-  const Case cases[] = {
-      {Action::about, LinuxRole::about_dialog, ""},
-      {Action::services, LinuxRole::not_applicable, ""},
-      {Action::hide, LinuxRole::minimize_window, ""},
-      {Action::hide_others, LinuxRole::not_applicable, ""},
-      {Action::quit, LinuxRole::quit, ""},
-      {Action::close_window, LinuxRole::close_window, ""},
-      {Action::undo, LinuxRole::editing_command, "Undo"},
-      {Action::redo, LinuxRole::editing_command, "Redo"},
-      {Action::cut, LinuxRole::editing_command, "Cut"},
-      {Action::copy, LinuxRole::editing_command, "Copy"},
-      {Action::paste, LinuxRole::editing_command, "Paste"},
-      {Action::select_all, LinuxRole::editing_command, "SelectAll"},
-      {Action::toggle_fullscreen, LinuxRole::toggle_fullscreen, ""},
-      {Action::minimize, LinuxRole::minimize_window, ""},
-      {Action::zoom, LinuxRole::toggle_maximize, ""},
-  };
-  const auto items = all_items(*bar);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(action_id(c.action)));
-    bool seen = false;
-    for (const auto* item : items) {
-      if (item->action != c.action) continue;
-      seen = true;
-      EXPECT_EQ(item->linux_role, c.role);
-      EXPECT_EQ(item->editing_command, c.editing);
-    }
-    EXPECT_TRUE(seen);
-  }
-}
-
 // ---- Failures while making the menu ----
 
 TEST(BuildMenu, FailsWithTheFirstItemThatCannotBeMade) {
@@ -172,13 +130,9 @@ TEST(BuildMenu, FailsWithTheFirstItemThatCannotBeMade) {
     std::string message;
   };
   const Case cases[] = {
-      {{{Action::copy, "copy", "Copy", "Command+C", "copy:", LinuxRole::editing_command, "", "Copy"},
-        {Action::cut, "cut", "Cut", "Command+Hyper+X", "cut:", LinuxRole::editing_command, "", "Cut"}},
+      {{{Action::copy, "copy", "Copy", "Command+C"}, {Action::cut, "cut", "Cut", "Command+Hyper+X"}},
        "cannot make menu item \"Cut\": invalid key equivalent \"Command+Hyper+X\": unknown modifier \"Hyper\""},
-      {{{Action::copy, "copy", "Copy", "Control+C", "copy:", LinuxRole::editing_command, "", "Copy"}},
-       "cannot make menu item \"Copy\": key equivalent \"Control+C\" has no Linux accelerator"},
-      {{{Action::copy, "copy", "Copy", "Command+C", "copy:", LinuxRole::editing_command, "", "Copy"},
-        {Action::cut, "cut", "Cut", "Command+X", "cut:", LinuxRole::editing_command, "", "Cut"}},
+      {{{Action::copy, "copy", "Copy", "Command+C"}, {Action::cut, "cut", "Cut", "Command+X"}},
        "no standard item for action paste in menu \"Edit\""},
   };
   for (const auto& c : cases) {

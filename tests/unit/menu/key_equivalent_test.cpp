@@ -7,32 +7,6 @@
 namespace veltrano::menu {
 namespace {
 
-TEST(KeyEquivalent, MapsMacChordsToLinuxAccelerators) {
-  struct Case {
-    std::string_view chord;
-    std::optional<std::string> accelerator;
-  };
-  const Case cases[] = {
-      {"Command+W", "<Control>w"},
-      {"Command+Shift+Z", "<Control><Shift>z"},
-      {"Shift+Command+Z", "<Control><Shift>z"},  // modifier order does not matter
-      {"Option+Command+H", "<Control><Alt>h"},
-      {"Alt+Command+H", "<Control><Alt>h"},
-      {"Meta+Q", "<Control>q"},                   // Meta counts as Command
-      {"Command+Option+Shift+K", "<Control><Alt><Shift>k"},
-      {"Command+1", "<Control>1"},
-      {"Z", "z"},
-      {"Control+Command+F", std::nullopt},        // the macOS Control key has no Linux reading
-      {"Ctrl+F", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.chord));
-    const auto key = parse_key_equivalent(c.chord);
-    ASSERT_TRUE(key.has_value()) << key.error();
-    EXPECT_EQ(linux_accelerator(*key), c.accelerator);
-  }
-}
-
 TEST(KeyEquivalent, ParsesModifiersIntoFlagsAndLowerCasesTheKey) {
   EXPECT_EQ(parse_key_equivalent("Shift+Command+Z"), (KeyEquivalent{'z', shift | command}));
   EXPECT_EQ(parse_key_equivalent("Control+Command+F"), (KeyEquivalent{'f', control | command}));

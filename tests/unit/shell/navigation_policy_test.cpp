@@ -106,7 +106,8 @@ TEST(NavigationHook, AllowsInternalAndHandsForeignWebMailAndPhoneToTheOpener) {
   for (const auto& c : cases) {
     Recorder r;
     NavigationLimits limits;
-    EXPECT_EQ(on_navigation({.address = c.address}, r.services(), limits).allow, c.allowed) << c.address;
+    EXPECT_EQ(on_navigation({.address = c.address, .user_gesture = true}, r.services(), limits).allow, c.allowed)
+        << c.address;
     EXPECT_EQ(r.opened, c.opened) << c.address;
     EXPECT_TRUE(r.lines.empty());
   }
@@ -119,7 +120,7 @@ TEST(NavigationDecision, IsPureAndSaysWhatToOpenOrLoadInstead) {
   };
   const Case cases[] = {
       {{.address = "https://veltrano.com/next"}, {.allow = true}},
-      {{.address = "HTTPS://Example.org"}, {.open = "https://example.org/"}},
+      {{.address = "HTTPS://Example.org", .user_gesture = true}, {.open = "https://example.org/"}},
       {{.address = "file:///etc/passwd"}, {}},
       // What does not parse cannot be vouched for: refused, opened nowhere.
       {{.address = "https://[::1/"}, {}},
@@ -141,8 +142,16 @@ TEST(NavigationDecision, IsPureAndSaysWhatToOpenOrLoadInstead) {
       {{.address = "mailto:a@example.org", .frame = NavigationFrame::sub}, {}},
       {{.address = "https://example.org/", .user_gesture = true, .frame = NavigationFrame::sub},
        {.open = "https://example.org/"}},
-      {{.address = "https://example.org/", .frame = NavigationFrame::main}, {.open = "https://example.org/"}},
-      {{.address = "https://example.org/", .redirect = true}, {.open = "https://example.org/"}},
+      {{.address = "https://example.org/", .user_gesture = true, .frame = NavigationFrame::main},
+       {.open = "https://example.org/"}},
+      {{.address = "https://example.org/", .user_gesture = true, .redirect = true}, {.open = "https://example.org/"}},
+      // Without the user, the window's own navigations open nothing either;
+      // nor does one the platform cannot place, which may be a frame's.
+      {{.address = "https://example.org/", .frame = NavigationFrame::main}, {.unasked = "https://example.org/"}},
+      {{.address = "https://example.org/", .redirect = true}, {.unasked = "https://example.org/"}},
+      {{.address = "HTTPS://Example.org"}, {.unasked = "https://example.org/"}},
+      {{.address = "mailto:a@example.org?attach=/etc/passwd"}, {.unasked = "mailto:a@example.org"}},
+      {{.address = "file:///etc/passwd", .frame = NavigationFrame::main}, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decide_navigation(c.request), c.decision) << c.request.address;
@@ -166,7 +175,8 @@ TEST(NavigationDecision, MailAddressesLoseTheirAttachmentFields) {
       {"mailto:a@example.org", "mailto:a@example.org"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(decide_navigation({.address = c.address}), (NavigationDecision{.open = c.opened})) << c.address;
+    EXPECT_EQ(decide_navigation({.address = c.address, .user_gesture = true}), (NavigationDecision{.open = c.opened}))
+        << c.address;
   }
 }
 
@@ -174,8 +184,8 @@ TEST(NavigationHook, AFailingOpenerWritesOneLineAndTheNavigationIsStillRefused) 
   Recorder r;
   r.failure = "No such file or directory (os error 2)";
   NavigationLimits limits;
-  EXPECT_FALSE(on_navigation({.address = "https://example.org/x"}, r.services(), limits).allow);
-  EXPECT_FALSE(on_navigation({.address = "https://example.org/y"}, r.services(), limits).allow);
+  EXPECT_FALSE(on_navigation({.address = "https://example.org/x", .user_gesture = true}, r.services(), limits).allow);
+  EXPECT_FALSE(on_navigation({.address = "https://example.org/y", .user_gesture = true}, r.services(), limits).allow);
   EXPECT_EQ(r.opened.size(), 2u) << "no retry";
   EXPECT_EQ(r.lines, (std::vector<std::string>{
                          "veltrano: failed to open https://example.org/x in system browser: "
@@ -190,7 +200,7 @@ TEST(NavigationHook, TheSameAddressOpensOnceWithinAFewSeconds) {
   Recorder r;
   const NavigationRequest click{.address = "https://example.org/x", .user_gesture = true};
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(on_navigation(click, r.services(), limits).allow);
-  on_navigation({.address = "https://example.org/y"}, r.services(), limits);
+  on_navigation({.address = "https://example.org/y", .user_gesture = true}, r.services(), limits);
   time.advance(std::chrono::milliseconds(2999));
   on_navigation(click, r.services(), limits);
   time.advance(std::chrono::milliseconds(1));
@@ -200,28 +210,21 @@ TEST(NavigationHook, TheSameAddressOpensOnceWithinAFewSeconds) {
   EXPECT_TRUE(r.lines.empty());
 }
 
-TEST(NavigationHook, WithoutAUserActionTenHandOversInAnyTenSecondsAndTheRestDropped) {
-  ManualClock time;
-  NavigationLimits limits(time.clock());
+TEST(NavigationHook, WithoutAUserActionNothingOpensAndEachRefusalIsOneLine) {
   Recorder r;
-  auto unasked = [&](int i) {
-    return on_navigation({.address = "https://example.org/" + std::to_string(i)}, r.services(), limits);
-  };
+  NavigationLimits limits;
   for (int i = 0; i < 15; ++i) {
-    EXPECT_FALSE(unasked(i).allow);
-    time.advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(on_navigation({.address = "https://example.org/" + std::to_string(i)}, r.services(), limits).allow);
   }
-  EXPECT_EQ(r.opened.size(), 10u);
-  EXPECT_EQ(r.lines, std::vector<std::string>(5, std::string(hand_over_dropped_line)));
-  // The user's own clicks are not held back by the limit.
-  on_navigation({.address = "https://example.org/clicked", .user_gesture = true}, r.services(), limits);
-  EXPECT_EQ(r.opened.back(), "https://example.org/clicked");
-  // The window slides: ten seconds after the first, one more goes.
-  time.advance(std::chrono::milliseconds(10000 - 1500));
-  unasked(100);
-  unasked(101);
-  EXPECT_EQ(r.opened.size(), 12u);
-  EXPECT_EQ(r.opened.back(), "https://example.org/100");
+  EXPECT_TRUE(r.opened.empty());
+  ASSERT_EQ(r.lines.size(), 15u);
+  EXPECT_EQ(r.lines[3], "veltrano: did not open https://example.org/3 in the system browser: "
+                        "no user action asked for it");
+  // A frame's own move says nothing; the user's own click still opens.
+  on_navigation({.address = "https://ads.example.org/", .frame = NavigationFrame::sub}, r.services(), limits);
+  EXPECT_EQ(r.lines.size(), 15u);
+  on_navigation({.address = "https://example.org/3", .user_gesture = true}, r.services(), limits);
+  EXPECT_EQ(r.opened, std::vector<std::string>{"https://example.org/3"});
 }
 
 TEST(NavigationHook, LoadsTheHomeDomainOverHttpsInsteadButNotWithoutEnd) {

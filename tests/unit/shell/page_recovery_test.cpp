@@ -125,6 +125,56 @@ TEST(PageRecovery, LoadsStoppedOnPurposeAreLeftAlone) {
   EXPECT_EQ(r.recovery.failures_in_a_row(), 0u);
 }
 
+TEST(PageRecovery, OnlyNetworkFailuresOfWebAddressesAreRetried) {
+  struct Case {
+    LoadFailure failure;
+    bool network;
+  };
+  const Case cases[] = {
+      {{.address = "https://veltrano.com/", .kind = LoadErrorKind::other}, true},
+      {{.address = "http://veltrano.com/", .kind = LoadErrorKind::name_resolution}, true},
+      {{.address = "data:text/html,x", .kind = LoadErrorKind::other}, false},
+      {{.address = "javascript:alert(1)", .kind = LoadErrorKind::other}, false},
+      {{.address = "blob:https://veltrano.com/1", .kind = LoadErrorKind::connection}, false},
+      {{.address = "file:///etc/passwd", .kind = LoadErrorKind::other}, false},
+      {{.address = "https://veltrano.com/", .kind = LoadErrorKind::interrupted}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_network_failure(c.failure), c.network) << c.failure.address;
+}
+
+TEST(PageRecovery, AnyOtherFailureKeepsTheShownPageOrOffersTheAskedAddressWithoutRetrying) {
+  Recorded r;
+  // A redirect to an address the engine will not show, from a page that is
+  // on screen: the page stays, one line says why.
+  const LoadFailure from_page{.address = "data:text/html,gone",
+                              .kind = LoadErrorKind::other,
+                              .reason = "Cannot show data",
+                              .requested = "https://veltrano.com/go"};
+  EXPECT_EQ(r.recovery.load_failed(from_page), platform::FailureAnswer{});
+  // The same with nothing on screen (the first load): the shell's page for
+  // the address that was asked for, with no retry by itself.
+  LoadFailure first = from_page;
+  first.blank = true;
+  const auto answer = r.recovery.load_failed(first);
+  ASSERT_TRUE(answer.page);
+  EXPECT_EQ(answer.page->retry_address, "https://veltrano.com/go");
+  EXPECT_EQ(answer.page->retry_after, std::nullopt);
+  EXPECT_FALSE(answer.page->retry_when_online);
+  EXPECT_NE(answer.page->html.find("Veltrano can&apos;t show the page at veltrano.com."), std::string::npos);
+  // A load stopped on purpose with nothing on screen is no page either.
+  EXPECT_TRUE(r.recovery
+                  .load_failed({.address = "https://veltrano.com/file.bin",
+                                .kind = LoadErrorKind::interrupted,
+                                .reason = "Frame load was interrupted",
+                                .blank = true})
+                  .page);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"veltrano: cannot show data:text/html,gone: Cannot show data",
+                                               "veltrano: cannot show data:text/html,gone: Cannot show data",
+                                               "veltrano: cannot show https://veltrano.com/file.bin: Frame load "
+                                               "was interrupted"}));
+  EXPECT_EQ(r.recovery.failures_in_a_row(), 0u);
+}
+
 TEST(PageRecovery, TheSentenceNamesTheHostThatFailed) {
   Recorded r;
   const auto answer = r.recovery.load_failed(refused("https://files.veltrano.com/x"));

@@ -47,5 +47,19 @@ TEST(FileLock, AnUnusableFileIsAFailureThatIsNotBusy) {
   EXPECT_NE(lock.error().message.find("/proc/version/lock"), std::string::npos);
 }
 
+TEST(FileLock, ALinkAtTheLockIsNotFollowed) {
+  ScratchFolder scratch;
+  fs::create_directories(scratch.path);
+  const fs::path target = scratch.path / "elsewhere";
+  const fs::path path = scratch.path / "lock";
+  fs::create_symlink(target, path);  // dangling
+
+  auto lock = FileLock::acquire(path.string());
+  ASSERT_FALSE(lock);
+  EXPECT_FALSE(lock.error().busy);
+  EXPECT_FALSE(fs::exists(target)) << "the link's target was created";
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+}
+
 }  // namespace
 }  // namespace veltrano::support

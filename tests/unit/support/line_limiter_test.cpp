@@ -86,6 +86,49 @@ TEST(LineLimiter, ManyDistinctLinesDoNotPileUp) {
   EXPECT_LE(most, 300u);
 }
 
+TEST(LineLimiter, LongLinesAreCutAtACharacterAndKeyedByWhatIsLeft) {
+  struct Case {
+    std::string line;
+    std::size_t most;
+    std::string cut;
+  };
+  const Case cases[] = {
+      {"short", 10, "short"},
+      {"exactly10!", 10, "exactly10!"},
+      {"abcdefghijk", 10, "abcdefg\u2026"},
+      // "é" is two bytes: never split.
+      {"abcdef\u00e9ghij", 10, "abcdef\u2026"},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 8, "\u00e9\u00e9\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cut_line(c.line, c.most), c.cut) << c.line;
+
+  // A line of a megabyte is written cut, and its copies differ only past
+  // the cut: they count as one line.
+  LineLimiter limiter({1, milliseconds(1000)});
+  const std::string huge(1 << 20, 'x');
+  const auto written = limiter.offer("veltrano: cannot show " + huge + "1", at(0));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].size(), longest_line);
+  EXPECT_TRUE(written[0].ends_with("x\u2026"));
+  EXPECT_EQ(limiter.offer("veltrano: cannot show " + huge + "2", at(1)), Lines{});
+}
+
+TEST(LineLimiter, TheBudgetBoundsAllLinesTogetherAndSaysHowManyWereLeftOut) {
+  LineLimiter limiter(three_a_second, {}, {{5, milliseconds(10000)}, "veltrano: "});
+  Lines written;
+  for (int i = 0; i < 20; ++i) {
+    for (auto& line : limiter.offer("line " + std::to_string(i), at(i))) written.push_back(line);
+  }
+  EXPECT_EQ(written, (Lines{"line 0", "line 1", "line 2", "line 3", "line 4"}));
+  EXPECT_EQ(limiter.next_summary(), at(10000));
+  EXPECT_EQ(limiter.expire(at(9999)), Lines{});
+  EXPECT_EQ(limiter.expire(at(10000)), Lines{"veltrano: 15 more lines not written"});
+  // The next window starts with the next line.
+  EXPECT_EQ(limiter.offer("line 20", at(10001)), Lines{"line 20"});
+  for (int i = 0; i < 6; ++i) limiter.offer("again " + std::to_string(i), at(10002));
+  EXPECT_EQ(limiter.drain(), Lines{"veltrano: 2 more lines not written"});
+}
+
 // Collects what the writer writes, from any thread.
 struct Sink {
   std::mutex mutex;
