@@ -16,5 +16,5 @@ set(VELTRANO_INCLUDE_RULES
   "opener: opener support"
   "menu: menu platform"
   "lib: lib bridge notifications opener menu pages scripts platform urlpattern url support"
-  "app: app lib platform/gtk platform"
+  "app: app lib platform/gtk platform/freedesktop platform"
 )

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "lib/launch.h"
 #include "lib/main_window.h"
 #include "lib/shell_services.h"
 #include "menu/default_menu.h"
@@ -50,7 +51,8 @@ ProcessSeam default_process_seam() {
 }
 
 int run_shell(platform::Platform& platform, const ShellServices& unlimited, const ProcessSeam& process,
-              const ContextBuilder& build, const NativePartsFactory& native) {
+              const ContextBuilder& build, const NativePartsFactory& native,
+              std::span<const std::string> arguments) {
   // Everything below writes through the limited writer; what it still owes
   // is written before this returns, while the caller's sink is sure to be
   // there.
@@ -60,6 +62,9 @@ int run_shell(platform::Platform& platform, const ShellServices& unlimited, cons
     support::LimitedLineWriter& lines;
     ~FinishLines() { lines.finish(); }
   } finish_lines{*limited.lines};
+
+  const LaunchOutcome launch = act_on_launch(arguments, services);
+  if (launch.end_status) return *launch.end_status;
 
   // The bridge's key comes first: without it no page could ever be answered.
   auto key = bridge::InvokeKey::generate();
@@ -81,7 +86,12 @@ int run_shell(platform::Platform& platform, const ShellServices& unlimited, cons
                              (built ? built->error() : std::string("no result")));
     return startup_failure_status;
   }
-  const ApplicationContext context = std::move(**built);
+  ApplicationContext launched = std::move(**built);
+  // An address from the command line replaces the start address.
+  if (launch.window_address && !launched.config.windows.empty()) {
+    launched.config.windows.front().url = *launch.window_address;
+  }
+  const ApplicationContext context = std::move(launched);
 
   std::unique_ptr<ShellParts> parts;
   if (native) {
@@ -130,6 +140,8 @@ int run_shell(platform::Platform& platform, const ShellServices& unlimited, cons
       },
       // Every application event is left to the platform's standard handling.
       .on_event = [](platform::AppEvent) {},
+      .address = launch.window_address,
+      .on_open = [services](const std::string& address) { return accept_handed_over_address(address, services); },
   };
 
   auto status = platform.run(std::move(request));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,11 @@ inline constexpr std::string_view setup_hook_failure_message = "error encountere
 // startup_failure_status; a failing set-up step ends the process at once.
 // The lines the running shell writes through `services` are limited
 // (with_limited_error_lines); those still owed are written before it returns.
+// `arguments` are the command line's, without the program's name: an
+// address to show and --forget-permissions are acted on (lib/launch.h), the
+// rest ignored.
 int run_shell(platform::Platform& platform, const ShellServices& services, const ProcessSeam& process,
               const ContextBuilder& build = [] { return build_context(); },
-              const NativePartsFactory& native = {});
+              const NativePartsFactory& native = {}, std::span<const std::string> arguments = {});
 
 }  // namespace veltrano

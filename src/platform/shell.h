@@ -128,6 +128,15 @@ struct RunRequest {
   MenuBar menu;                             // installed before the set-up step
   SetupStep setup;                          // run once, at the ready moment
   std::function<void(AppEvent)> on_event;  // the run handler
+  // An address this launch was asked to show. When the application already
+  // runs, it is handed to that instance and this run ends; otherwise the
+  // run goes on as usual (the shell has made it the window's first address).
+  std::optional<std::string> address;
+  // In the running instance, an address a later launch handed over: the
+  // answer is the address to load in the main window, or none to leave the
+  // page as it is. The window comes forward either way, with the launch's
+  // permission to take the focus.
+  std::function<std::optional<std::string>(const std::string& address)> on_open;
 };
 
 class Platform {

@@ -20,6 +20,7 @@
 #include "logged_notification_center.h"
 #include "lib/build_config.h"
 #include "lib/startup.h"
+#include "platform/freedesktop/launcher_entry.h"
 #include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/desktop_services.h"
@@ -34,7 +35,7 @@ constexpr const char* usage =
     "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
     "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
     "                      [--load ADDRESS] [--serve-down] [--strict-tls] [--retry-pauses MS[,MS...]]\n"
-    "                      [--count-loads-of PREFIX] [--control]\n"
+    "                      [--count-loads-of PREFIX] [--control] [--single-instance] [--argument ARG]...\n"
     "\n"
     "  --url URL           the home-domain address the page believes it was loaded from\n"
     "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
@@ -54,12 +55,16 @@ constexpr const char* usage =
     "  --serve-down        the --serve server starts refusing connections, as a site that is down\n"
     "  --strict-tls        refuse the --serve server's throw-away certificate, as the shell would\n"
     "  --retry-pauses MS   the pauses in milliseconds between retries of an unreachable page\n"
+    "  --single-instance   be the application's one instance on the session bus, as the shell is, so\n"
+    "                      that a launch of the shell hands over to this run\n"
+    "  --argument ARG      give the shell ARG as if on its command line (repeatable, in order)\n"
     "  --control           read commands from standard input, one a line, and end only on \"quit\"\n"
     "                      (or the timeout): \"serve up\", \"serve down\", \"network-changed\" (the\n"
     "                      system's network monitor reports the network back), \"script FILE\" (run it\n"
-    "                      as --script runs, print its value), \"quit\"\n"
+    "                      as --script runs, print its value), \"minimize\" (the window), \"quit\"\n"
     "\n"
-    "Events: load, navigation, open, notification, reveal, control, stderr, result, error, exit (always last).\n";
+    "Events: load, navigation, open, notification, reveal, badge, control, stderr, result, error, exit (always\n"
+    "last).\n";
 
 struct Arguments {
   std::string url;
@@ -71,6 +76,8 @@ struct Arguments {
   bool serve_down = false;
   bool strict_tls = false;
   bool control = false;
+  bool single_instance = false;
+  std::vector<std::string> shell_arguments;
   std::optional<std::vector<std::chrono::milliseconds>> retry_pauses;
 };
 
@@ -104,8 +111,11 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
   Arguments a;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (flag == "--serve-down" || flag == "--strict-tls" || flag == "--control") {
-      (flag == "--serve-down" ? a.serve_down : flag == "--strict-tls" ? a.strict_tls : a.control) = true;
+    if (flag == "--serve-down" || flag == "--strict-tls" || flag == "--control" || flag == "--single-instance") {
+      (flag == "--serve-down"    ? a.serve_down
+       : flag == "--strict-tls"  ? a.strict_tls
+       : flag == "--control"     ? a.control
+                                 : a.single_instance) = true;
       continue;
     }
     if (i + 1 >= argc) return std::nullopt;
@@ -129,6 +139,8 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       } catch (...) {
         return std::nullopt;
       }
+    } else if (flag == "--argument") {
+      a.shell_arguments.push_back(value);
     } else if (flag == "--load") {
       a.load = value;
     } else if (flag == "--opener-fails") {
@@ -292,6 +304,9 @@ struct Driver {
       write(event);
       evaluate(view, *body, this, Then::stay);
       return;
+    } else if (line == "minimize") {
+      // As the user would from the window's title bar.
+      if (view) gtk_window_iconify(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
     } else if (line == "quit") {
       write(event);
       g_application_quit(g_application_get_default());
@@ -328,8 +343,9 @@ int drive(int argc, char** argv) {
   Driver& log = driver;  // every event goes through the driver, which watches for --until
 
   platform::gtk::GtkOptions options;
-  // Drivers run side by side, each on its own HOME.
-  options.single_instance = false;
+  // Drivers run side by side, each on its own HOME, unless asked to stand
+  // for the one instance.
+  options.single_instance = driver.args.single_instance;
   if (driver.args.page) {
     auto html = read_file(*driver.args.page);
     if (!html) {
@@ -435,6 +451,14 @@ int drive(int argc, char** argv) {
           return platform::gtk::reveal_in_file_manager(paths);
         },
         .downloads_folder = platform::gtk::downloads_folder,
+        .show_badge = {},
+    };
+    // Badge counts are reported too, then really sent to the desktop.
+    auto badge = std::make_shared<platform::freedesktop::LauncherEntry>(
+        config::application_identifier(build::home_domain));
+    parts.show_badge = [&driver, badge](notifications::BadgeCount count) {
+      driver.write_from_any_thread({{"event", "badge"}, {"count", count ? nlohmann::json(*count) : nlohmann::json()}});
+      badge->show(count);
     };
     parts.notification_center = std::make_shared<LoggedNotificationCenter>(
         std::move(parts.notification_center),
@@ -442,7 +466,7 @@ int drive(int argc, char** argv) {
     return parts;
   };
   platform::gtk::GtkPlatform platform(std::move(options));
-  const int status = run_shell(platform, services, process, build, native_parts);
+  const int status = run_shell(platform, services, process, build, native_parts, driver.args.shell_arguments);
   log.write({{"event", "exit"}, {"status", status}});
   return status;
 }

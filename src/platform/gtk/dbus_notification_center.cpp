@@ -138,6 +138,7 @@ void DbusNotificationCenter::tell_delegate(Message message) {
 }
 
 void DbusNotificationCenter::deliver(const platform::PostedNotification& notification) {
+  if (options_.on_deliver) options_.on_deliver();
   run_on(context_.get(), &DbusNotificationCenter::start_delivery,
          std::make_unique<Delivery>(this, notification).release(), delete_user_data<Delivery>);
 }

@@ -28,6 +28,18 @@ void present_application_window(std::string activation_token) {
   });
 }
 
+// Marks the application's window as wanting attention while the user is
+// elsewhere; the window takes the mark away once it has the focus
+// (GtkWindowHost). Callable from any thread.
+void mark_window_urgent() {
+  run_on_main_loop([] {
+    GApplication* application = g_application_get_default();
+    if (!GTK_IS_APPLICATION(application)) return;
+    GtkWindow* window = gtk_application_get_active_window(GTK_APPLICATION(application));
+    if (window != nullptr && !gtk_window_is_active(window)) gtk_window_set_urgency_hint(window, TRUE);
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<NotificationCenter> make_notification_center(std::string_view app_name) {
@@ -35,6 +47,7 @@ std::shared_ptr<NotificationCenter> make_notification_center(std::string_view ap
       .app_name = std::string(app_name),
       .bus_address = std::nullopt,
       .present_window = present_application_window,
+      .on_deliver = mark_window_urgent,
   });
 }
 

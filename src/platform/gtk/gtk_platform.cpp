@@ -20,6 +20,7 @@ struct GtkPlatform::State : Application {
   RunRequest request;
   GObjectPtr<GtkApplication> app;
   SignalConnection activation;
+  SignalConnection opening;
   GObjectPtr<WebKitWebContext> web_context;
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
   std::vector<std::unique_ptr<GtkWindowHost>> retired;  // destroyed, released when idle
@@ -42,6 +43,7 @@ struct GtkPlatform::State : Application {
   void present_windows();
   GObjectPtr<WebKitWebContext> make_web_context();
   static void activate(GApplication*, gpointer self);
+  static void open(GApplication*, GFile** files, gint count, const gchar* hint, gpointer self);
 };
 
 namespace {
@@ -67,6 +69,19 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
     webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_IGNORE);
   }
   return manager;
+}
+
+// GTK 3 takes a launcher's permission to take the focus from
+// DESKTOP_STARTUP_ID only, the X11 name; Wayland launchers set
+// XDG_ACTIVATION_TOKEN instead. Handed to GTK under the name it reads, the
+// token reaches the first window, or the running instance on a second
+// launch. Neither is left for the programs the shell starts.
+void adopt_activation_token() {
+  const gchar* token = g_getenv("XDG_ACTIVATION_TOKEN");
+  if (token != nullptr && *token != '\0' && g_getenv("DESKTOP_STARTUP_ID") == nullptr) {
+    g_setenv("DESKTOP_STARTUP_ID", token, TRUE);
+  }
+  g_unsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 }  // namespace
@@ -161,6 +176,25 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   }
 }
 
+void GtkPlatform::State::open(GApplication* application, GFile** files, gint count, const gchar*, gpointer data) {
+  auto* self = static_cast<State*>(data);
+  // A first launch given an address opens too: the shell has made it the
+  // window's first address already, so it starts like any other.
+  if (!self->ready) {
+    activate(application, data);
+    return;
+  }
+  // Launches hand over one address; by the time it arrives here GTK has
+  // taken the launch's startup id from the call, and the present below
+  // is made with it.
+  self->event(AppEvent::opened);
+  if (count > 0 && self->request.on_open && !self->windows.empty()) {
+    GCharPtr uri(g_file_get_uri(files[0]));
+    if (auto address = self->request.on_open(uri.get())) self->windows.front()->load_address(*address);
+  }
+  self->present_windows();
+}
+
 GtkPlatform::GtkPlatform(GtkOptions options) : state_(std::make_unique<State>()) {
   state_->options = std::move(options);
 }
@@ -179,17 +213,29 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   // application id and the icon's name.
   g_set_prgname(s.request.identifier.c_str());
   g_set_application_name(s.request.application_name.c_str());
+  adopt_activation_token();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
   gtk_window_set_default_icon_name(s.request.identifier.c_str());
   const SessionBusWatch session_bus(s.options.write_error_line);  // the run outlives the bus
   const bool unique = s.options.single_instance && g_application_id_is_valid(s.request.identifier.c_str());
   s.app.reset(gtk_application_new(unique ? s.request.identifier.c_str() : nullptr,
-                                  unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
+                                  static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                                                 (unique ? G_APPLICATION_DEFAULT_FLAGS
+                                                                         : G_APPLICATION_NON_UNIQUE))));
   if (!s.app) return std::unexpected("cannot create the application");
   s.activation = SignalConnection(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
-  // Arguments are never handed on: the shell has none of its own.
-  // A second launch only activates the running instance and ends with 0.
-  const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);
+  s.opening = SignalConnection(s.app.get(), "open", G_CALLBACK(State::open), &s);
+  // The process's own arguments are never handed on: the shell has read
+  // them already. What GApplication gets is the address decided on, if any:
+  // a second launch opens it in the running instance (or only activates
+  // that) and ends with 0.
+  std::string program = s.request.identifier;
+  std::vector<char*> arguments{program.data()};
+  std::string address = s.request.address.value_or("");
+  if (s.request.address) arguments.push_back(address.data());
+  arguments.push_back(nullptr);
+  const int status =
+      g_application_run(G_APPLICATION(s.app.get()), static_cast<int>(arguments.size()) - 1, arguments.data());
   if (s.run_error) return std::unexpected(*s.run_error);
   s.event(AppEvent::exit);
   if (status != 0 && s.exit_code == 0) return status;

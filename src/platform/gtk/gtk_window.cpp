@@ -138,6 +138,13 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
+  // A notification that came while the user was elsewhere marks the window
+  // (desktop_services); the mark has done its job once the window has the
+  // focus.
+  connections_.emplace_back(window_, "notify::is-active", G_CALLBACK(+[](GtkWindow* window, GParamSpec*, gpointer) {
+                              if (gtk_window_is_active(window)) gtk_window_set_urgency_hint(window, FALSE);
+                            }),
+                            this);
   if (options_.on_web_view_created) options_.on_web_view_created(view_);
   gtk_widget_show(GTK_WIDGET(view_));
   if (request_.window.visible) gtk_window_present(window_);
@@ -157,6 +164,8 @@ void GtkWindowHost::load() {
     webkit_web_view_load_uri(view_, request_.window.url.c_str());
   }
 }
+
+void GtkWindowHost::load_address(const std::string& address) { webkit_web_view_load_uri(view_, address.c_str()); }
 
 gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer data) {

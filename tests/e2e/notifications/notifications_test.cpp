@@ -152,6 +152,8 @@ TEST_F(Notifications, AnInstalledDesktopEntryIsNamed) {
   auto installed = send("new Notification('Hi'); return 1;", {}, {{"XDG_DATA_DIRS", share->string() + ":/usr/share"}});
   ASSERT_EQ(installed.calls.size(), 1u) << installed.run.dump();
   EXPECT_EQ(installed.calls[0]["hints"]["desktop-entry"], "com.veltrano.desktop") << installed.calls[0];
+  // Its icon too, for servers that never read the entry.
+  EXPECT_EQ(installed.calls[0]["app_icon"], "com.veltrano.desktop") << installed.calls[0];
 }
 
 TEST_F(Notifications, WithoutAnInstalledEntryNoneIsNamed) {
@@ -280,6 +282,30 @@ TEST_F(Notifications, AClickOnANotificationBringsTheMinimisedWindowBackWithTheCl
   const DriveResult run = running.finish();
   EXPECT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.of("notification").size(), 1u) << run.dump();
+}
+
+TEST_F(Notifications, ANotificationWhileTheUserIsElsewhereMarksTheWindowUntilItHasTheFocus) {
+  NotificationServer server(bus.address(), {});
+  ASSERT_TRUE(server.ready());
+  DriveSession running({.url = "https://veltrano.com/app/",
+                        .script = wait_for_file("minimised") + "new Notification('While away'); return 1;",
+                        .until = {"notification"},
+                        .then_script = wait_for_file("seen") + "return 'seen';",
+                        .serve = site.path()});
+  const auto window = find_window(running.pid());
+  ASSERT_TRUE(window.has_value());
+  EXPECT_FALSE(wants_attention(*window)) << "not before a notification";
+  minimize_window(*window);
+  ASSERT_TRUE(wait_for([&] { return is_minimized(*window); }));
+  site.write("minimised", "yes");
+  ASSERT_FALSE(server.next_notify().is_null());
+  EXPECT_TRUE(wait_for([&] { return wants_attention(*window); })) << window_property(*window, "WM_HINTS");
+  // The user comes back to the window.
+  activate_window(*window);
+  EXPECT_TRUE(wait_for([&] { return !wants_attention(*window); })) << window_property(*window, "WM_HINTS");
+  site.write("seen", "yes");
+  const DriveResult run = running.finish();
+  EXPECT_EQ(run.status, 0) << run.dump();
 }
 
 TEST_F(Notifications, TheShellOutlivesItsSessionBus) {
