@@ -6,6 +6,7 @@
 #include "platform/gtk/dbus_notification_center.h"
 #include "platform/gtk/glib_ptr.h"
 #include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/launch_token.h"
 
 namespace veltrano::platform::gtk {
 namespace {
@@ -19,12 +20,9 @@ void present_application_window(std::string activation_token) {
     // The window the user had in front last.
     GtkWindow* window = gtk_application_get_active_window(GTK_APPLICATION(application));
     if (window == nullptr) return;
-    // The token is the desktop's permission to take focus; set first, the
-    // present below is made with it. Without one the window manager may
-    // only mark the window as wanting attention.
-    if (!token.empty()) gtk_window_set_startup_id(window, token.c_str());
-    gtk_window_deiconify(window);
-    gtk_window_present(window);
+    // Without a token the window manager may only mark the window as
+    // wanting attention.
+    present_with_token(window, token);
   });
 }
 

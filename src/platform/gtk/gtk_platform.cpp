@@ -11,6 +11,7 @@
 #include "support/file_lock.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/launch_token.h"
 #include "platform/gtk/session_bus.h"
 
 namespace veltrano::platform::gtk {
@@ -40,7 +41,7 @@ struct GtkPlatform::State : Application {
     if (request.on_event) request.on_event(e);
   }
   void window_destroyed(GtkWindowHost& host);
-  void present_windows();
+  void present_windows(const std::string& token);
   GObjectPtr<WebKitWebContext> make_web_context();
   static void activate(GApplication*, gpointer self);
   static void open(GApplication*, GFile** files, gint count, const gchar* hint, gpointer self);
@@ -74,8 +75,8 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
 // GTK 3 takes a launcher's permission to take the focus from
 // DESKTOP_STARTUP_ID only, the X11 name; Wayland launchers set
 // XDG_ACTIVATION_TOKEN instead. Handed to GTK under the name it reads, the
-// token reaches the first window, or the running instance on a second
-// launch. Neither is left for the programs the shell starts.
+// token reaches the first window. Neither is left for the programs the
+// shell starts.
 void adopt_activation_token() {
   const gchar* token = g_getenv("XDG_ACTIVATION_TOKEN");
   if (token != nullptr && *token != '\0' && g_getenv("DESKTOP_STARTUP_ID") == nullptr) {
@@ -131,14 +132,11 @@ void GtkPlatform::State::window_destroyed(GtkWindowHost& host) {
   }
 }
 
-void GtkPlatform::State::present_windows() {
+void GtkPlatform::State::present_windows(const std::string& token) {
   // Restored if minimised: on Linux a second launch is the only way back to
   // a window the user has lost.
   for (const auto& host : windows) {
-    if (GtkWindow* window = host->window()) {
-      gtk_window_deiconify(window);
-      gtk_window_present(window);
-    }
+    if (GtkWindow* window = host->window()) present_with_token(window, token);
   }
 }
 
@@ -147,7 +145,7 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   // A later activation is a second launch handing over: the shell never
   // makes a second main window, it shows the one it has.
   if (self->ready) {
-    self->present_windows();
+    self->present_windows(incoming_launch_token(self->app.get()));
     self->event(AppEvent::reopen);
     return;
   }
@@ -184,15 +182,13 @@ void GtkPlatform::State::open(GApplication* application, GFile** files, gint cou
     activate(application, data);
     return;
   }
-  // Launches hand over one address; by the time it arrives here GTK has
-  // taken the launch's startup id from the call, and the present below
-  // is made with it.
+  // Launches hand over one address, and the launcher's token with it.
   self->event(AppEvent::opened);
   if (count > 0 && self->request.on_open && !self->windows.empty()) {
     GCharPtr uri(g_file_get_uri(files[0]));
     if (auto address = self->request.on_open(uri.get())) self->windows.front()->load_address(*address);
   }
-  self->present_windows();
+  self->present_windows(incoming_launch_token(self->app.get()));
 }
 
 GtkPlatform::GtkPlatform(GtkOptions options) : state_(std::make_unique<State>()) {
@@ -213,15 +209,17 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   // application id and the icon's name.
   g_set_prgname(s.request.identifier.c_str());
   g_set_application_name(s.request.application_name.c_str());
+  const std::string launcher_token = launcher_token_from_environment();
   adopt_activation_token();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
   gtk_window_set_default_icon_name(s.request.identifier.c_str());
   const SessionBusWatch session_bus(s.options.write_error_line);  // the run outlives the bus
   const bool unique = s.options.single_instance && g_application_id_is_valid(s.request.identifier.c_str());
-  s.app.reset(gtk_application_new(unique ? s.request.identifier.c_str() : nullptr,
-                                  static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
-                                                                 (unique ? G_APPLICATION_DEFAULT_FLAGS
-                                                                         : G_APPLICATION_NON_UNIQUE))));
+  s.app.reset(token_carrying_application_new(
+      unique ? s.request.identifier.c_str() : nullptr,
+      static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                     (unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE)),
+      launcher_token));
   if (!s.app) return std::unexpected("cannot create the application");
   s.activation = SignalConnection(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
   s.opening = SignalConnection(s.app.get(), "open", G_CALLBACK(State::open), &s);

@@ -112,9 +112,8 @@ TEST_F(Launch, ASecondLaunchHandsItsAddressToTheRunningInstanceWhichComesForward
       const std::string active = active_window();
       return !active.empty() && std::stoul(active) == std::stoul(*window);
     })) << "and active";
-    const std::string leader = window_property(*window, "WM_CLIENT_LEADER");
-    const std::string leader_id = leader.substr(leader.rfind(' ') + 1, leader.find_last_not_of('\n') - leader.rfind(' '));
-    EXPECT_EQ(window_property(leader_id, "_NET_STARTUP_ID"), "_NET_STARTUP_ID(UTF8_STRING) = \"" + token + "\"\n");
+    // The window manager was given the launcher's token with the window.
+    EXPECT_EQ(window_property(*window, "_NET_STARTUP_ID"), "_NET_STARTUP_ID(UTF8_STRING) = \"" + token + "\"\n");
   } else {
     EXPECT_TRUE(wait_for([&] { return activated_with_token(running.error_output(), token); }, 30))
         << "the window was presented with the launcher's token";
