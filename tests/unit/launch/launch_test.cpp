@@ -123,7 +123,7 @@ TEST(LaunchAddress, HostileApplicationAddressesNeverLeaveTheHomeDomain) {
     EXPECT_FALSE(shown->pathname().starts_with("//")) << input << " -> " << routed.address;
   }
   // The ones that cannot be read as a path of the home domain at all.
-  for (const std::string& refused : {"veltrano://user:pass@evil.example/x", "veltrano://x:8080/y",
+  for (const char* refused : {"veltrano://user:pass@evil.example/x", "veltrano://x:8080/y",
                                      "veltrano:////evil.example/x", "veltrano://%2F%2Fevil.example/x",
                                      "veltrano://x/a%5c..%5Cb", "veltrano://x/a\\b", "veltrano:evil.example", ""}) {
     EXPECT_EQ(route_launch_address(refused, home).route, LaunchRoute::refused) << refused;
