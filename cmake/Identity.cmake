@@ -10,3 +10,12 @@ function(veltrano_application_identifier out home_domain)
   list(JOIN _labels "." _reversed)
   set(${out} "${_reversed}.desktop" PARENT_SCOPE)
 endfunction()
+
+# The application's own URL scheme, made from the home domain the same way
+# as veltrano::application_scheme: the domain's first label ("veltrano.com"
+# gives "veltrano"). The desktop entry declares it.
+function(veltrano_application_scheme out home_domain)
+  string(REPLACE "." ";" _labels "${home_domain}")
+  list(GET _labels 0 _first)
+  set(${out} "${_first}" PARENT_SCOPE)
+endfunction()

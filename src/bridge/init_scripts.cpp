@@ -24,13 +24,14 @@ std::span<const ScriptRow> rows() {
     ScriptRow{4, js::bridge_core_js, ScriptCondition::always},
     ScriptRow{5, js::opener_click_js, ScriptCondition::always},
     ScriptRow{6, js::notification_shim_js, ScriptCondition::always},
-    ScriptRow{7, js::path_plugin_js, ScriptCondition::always},
-    ScriptRow{8, js::event_plugin_js, ScriptCondition::always},
-    ScriptRow{9, js::window_drag_js, ScriptCondition::always},
-    ScriptRow{10, js::webview_print_js, ScriptCondition::always},
-    ScriptRow{11, js::global_api_js, ScriptCondition::global_page_interface},
-    ScriptRow{12, js::notification_api_js, ScriptCondition::global_page_interface},
-    ScriptRow{13, js::opener_api_js, ScriptCondition::global_page_interface},
+    ScriptRow{7, js::app_badge_js, ScriptCondition::always},
+    ScriptRow{8, js::path_plugin_js, ScriptCondition::always},
+    ScriptRow{9, js::event_plugin_js, ScriptCondition::always},
+    ScriptRow{10, js::window_drag_js, ScriptCondition::always},
+    ScriptRow{11, js::webview_print_js, ScriptCondition::always},
+    ScriptRow{12, js::global_api_js, ScriptCondition::global_page_interface},
+    ScriptRow{13, js::notification_api_js, ScriptCondition::global_page_interface},
+    ScriptRow{14, js::opener_api_js, ScriptCondition::global_page_interface},
   };
   return table;
 }
@@ -68,6 +69,8 @@ std::vector<platform::InitScript> init_scripts(const ScriptValues& values, const
   const std::string pattern = nlohmann::json{{"pattern", "brownfield"}}.dump();
   const std::string fetch_command = literal(channel_fetch_command);
   const std::string channel_id_header = literal(header::channel_id);
+  const std::string home_literal = literal(values.home_domain);
+  const std::string badge_command = literal(values.badge_command);
 
   std::vector<platform::InitScript> list;
   int last_slot = -1;
@@ -85,6 +88,8 @@ std::vector<platform::InitScript> init_scripts(const ScriptValues& values, const
                                                    {"__TEMPLATE_PATH_SEPARATOR__", separator},
                                                    {"__TEMPLATE_PATH_DELIMITER__", delimiter},
                                                    {"__TEMPLATE_OUTGOING_PROTOCOLS__", outgoing_literal},
+                                                   {"__TEMPLATE_HOME_DOMAIN__", home_literal},
+                                                   {"__TEMPLATE_BADGE_COMMAND__", badge_command},
                                                    // The notification shim's platform flag.
                                                    {"__TEMPLATE_windows__", "false"},
                                                });

@@ -38,6 +38,9 @@ struct ScriptValues {
   // The schemes whose addresses a click may hand to the system opener
   // ("http", "mailto" ...), the same list the navigation policy uses.
   std::vector<std::string> outgoing_schemes;
+  // The pages that get the launcher badge, and the command it is set with.
+  std::string home_domain;
+  std::string badge_command;
 };
 
 // The list for the main window's web view, every placeholder filled. Built

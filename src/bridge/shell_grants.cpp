@@ -22,7 +22,13 @@ std::expected<GrantTable, std::string> build_grant_table(std::span<const std::st
 }
 
 std::expected<GrantTable, std::string> shell_grant_table(std::string_view home_domain) {
-  return build_grant_table(granted_notification_commands, notification_grant, home_domain);
+  auto notifications = build_grant_table(granted_notification_commands, notification_grant, home_domain);
+  if (!notifications) return notifications;
+  auto badge = build_grant_table(granted_badge_commands, notification_grant, home_domain);
+  if (!badge) return badge;
+  GrantTable::Map map = notifications->grants();
+  map.insert(badge->grants().begin(), badge->grants().end());
+  return GrantTable(std::move(map), /*own_permission_catalogue=*/false);
 }
 
 }  // namespace veltrano::bridge

@@ -1,7 +1,8 @@
 #pragma once
 // The grants compiled into this shell: the sixteen notification commands,
 // for the main window, to local content and to https pages on the home
-// domain and its sub-domains. Nothing else is granted to any page.
+// domain and its sub-domains, and the launcher badge's command to the same
+// callers. Nothing else is granted to any page.
 #include <expected>
 #include <span>
 #include <string>
@@ -44,6 +45,11 @@ inline constexpr std::string_view granted_notification_commands[] = {
   "plugin:notification|remove_active",
   "plugin:notification|request_permission",
   "plugin:notification|show",
+};
+
+// Granted as the notification commands are.
+inline constexpr std::string_view granted_badge_commands[] = {
+  "plugin:launcher|set_badge_count",
 };
 // clang-format on
 

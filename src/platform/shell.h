@@ -129,8 +129,17 @@ struct RunRequest {
   // The folder, under the user's data and cache folders, of the web view's
   // cookies and storage. One process at a time uses it.
   std::string data_directory_name;
-  MenuBar menu;    // installed before the set-up step
+  MenuBar menu;     // installed before the set-up step
   SetupStep setup;  // run once, at the ready moment
+  // An address this launch was asked to show. When the application already
+  // runs, it is handed to that instance and this run ends; otherwise the
+  // run goes on as usual (the shell has made it the window's first address).
+  std::optional<std::string> address;
+  // In the running instance, an address a later launch handed over: the
+  // answer is the address to load in the main window, or none to leave the
+  // page as it is. The window comes forward either way, with the launch's
+  // permission to take the focus.
+  std::function<std::optional<std::string>(const std::string& address)> on_open;
 };
 
 class Platform {

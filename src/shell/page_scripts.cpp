@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/build_config.h"
+#include "notifications/badge_commands.h"
 #include "opener/outgoing_schemes.h"
 #include "scripts/embedded.h"
 #include "scripts/template.h"
@@ -15,6 +16,8 @@ bridge::ScriptValues page_script_values(const ApplicationContext& context) {
       .freeze_prototype = context.config.freeze_prototype,
       .global_page_interface = context.config.global_page_interface,
       .outgoing_schemes = {},
+      .home_domain = std::string(build::home_domain),
+      .badge_command = std::string(notifications::set_badge_count_full_name),
   };
   for (auto scheme : opener::outgoing_schemes) values.outgoing_schemes.emplace_back(scheme);
   return values;

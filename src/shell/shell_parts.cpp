@@ -34,6 +34,15 @@ bridge::Plugin notification_plugin(notifications::NotificationCommands& commands
   return plugin;
 }
 
+bridge::Plugin launcher_plugin(notifications::ShowBadge show) {
+  bridge::Plugin plugin{.name = std::string(notifications::launcher_plugin_name), .commands = {}};
+  plugin.commands.emplace(std::string(notifications::set_badge_count_command),
+                          bridge::json_command([show = std::move(show)](const bridge::CommandCall& call) {
+                            return notifications::set_badge_count(show, call.args());
+                          }));
+  return plugin;
+}
+
 std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const ApplicationContext& context,
                                                                           const Effects& effects,
                                                                           bridge::InvokeKey key, NativeParts native) {
@@ -71,6 +80,7 @@ std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const
   };
   plugins.add(opener_plugin(opener::system_effects(std::move(reveal))));
   plugins.add(notification_plugin(*parts->notification_commands_));
+  plugins.add(launcher_plugin(parts->native_.show_badge));
   parts->init_scripts_ = bridge::init_scripts(page_script_values(context), key);
   parts->bridge_ = bridge::BridgeRuntime::create(bridge::BridgeSetup{
       .key = std::move(key),

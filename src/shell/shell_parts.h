@@ -16,6 +16,7 @@
 #include "shell/effects.h"
 #include "notifications/shared_notification_center.h"
 #include "platform/notification_center.h"
+#include "notifications/badge_commands.h"
 #include "notifications/notification_commands.h"
 #include "notifications/notification_delivery.h"
 #include "opener/opener_commands.h"
@@ -30,12 +31,16 @@ struct NativeParts {
   std::function<std::expected<void, std::string>(const std::vector<std::string>&)> reveal_items;
   // The user's download folder.
   std::function<std::filesystem::path()> downloads_folder;
+  // Shows the page's count on the application's launcher icon. May be
+  // empty: the page's calls then succeed without effect.
+  notifications::ShowBadge show_badge;
 };
 
 // The two plug-ins as the shell registers them, for callers that run the
 // bridge with effects and a delivery of their own (tools, fuzz targets).
 bridge::Plugin opener_plugin(const opener::OpenerEffects& effects);
 bridge::Plugin notification_plugin(notifications::NotificationCommands& commands);
+bridge::Plugin launcher_plugin(notifications::ShowBadge show);
 
 class ShellParts {
  public:

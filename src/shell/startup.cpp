@@ -3,13 +3,14 @@
 #include <memory>
 
 #include "menu/default_menu.h"
+#include "shell/launch.h"
 #include "shell/main_window.h"
 #include "support/os_error.h"
 
 namespace veltrano {
 
 int run_shell(platform::Platform& platform, Effects effects, std::optional<NativeParts> native,
-              const ContextBuilder& build) {
+              const ContextBuilder& build, std::span<const std::string> arguments) {
   // Everything below writes through the limited writer; what it still owes
   // is written before this returns, while the caller's sink is sure to be
   // there.
@@ -18,6 +19,9 @@ int run_shell(platform::Platform& platform, Effects effects, std::optional<Nativ
     support::LimitedLineWriter& lines;
     ~FinishLines() { lines.finish(); }
   } finish_lines{*lines};
+
+  const LaunchOutcome launch = act_on_launch(arguments, effects);
+  if (launch.end_status) return *launch.end_status;
 
   // The bridge's key comes first: without it no page could ever be answered.
   auto key = bridge::InvokeKey::generate();
@@ -39,7 +43,12 @@ int run_shell(platform::Platform& platform, Effects effects, std::optional<Nativ
                              (built ? built->error() : std::string("no result")));
     return startup_failure_status;
   }
-  const ApplicationContext context = std::move(**built);
+  ApplicationContext launched = std::move(**built);
+  // An address from the command line replaces the start address.
+  if (launch.window_address && !launched.config.windows.empty()) {
+    launched.config.windows.front().url = *launch.window_address;
+  }
+  const ApplicationContext context = std::move(launched);
 
   std::unique_ptr<ShellParts> parts;
   if (native) {
@@ -82,6 +91,8 @@ int run_shell(platform::Platform& platform, Effects effects, std::optional<Nativ
         }
         return result;
       },
+      .address = launch.window_address,
+      .on_open = [effects](const std::string& address) { return accept_handed_over_address(address, effects); },
   };
 
   auto status = platform.run(std::move(request));

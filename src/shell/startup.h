@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,11 @@ inline constexpr std::string_view setup_hook_failure_message = "error encountere
 // failures are written through `effects` and end with
 // startup_failure_status; a failing set-up step ends the process at once.
 // The lines the running shell writes are limited (limit_error_lines); those
-// still owed are written before it returns.
+// still owed are written before it returns. `arguments` are the command
+// line's, without the program's name: an address to show and
+// --forget-permissions are acted on (shell/launch.h), the rest ignored.
 int run_shell(platform::Platform& platform, Effects effects, std::optional<NativeParts> native,
-              const ContextBuilder& build = [] { return build_context(); });
+              const ContextBuilder& build = [] { return build_context(); },
+              std::span<const std::string> arguments = {});
 
 }  // namespace veltrano

@@ -53,7 +53,10 @@ check_tree() {
 
   # One identity: the entry's icon and window class and the AppStream id and
   # launchable all name the same application.
-  for line in "Icon=$id" "StartupWMClass=$id" "Exec=veltrano-desktop" "TryExec=veltrano-desktop"; do
+  # It takes the address of a link, and links of the application's own
+  # scheme (the home domain's first label) come to it.
+  for line in "Icon=$id" "StartupWMClass=$id" "Exec=veltrano-desktop %u" "TryExec=veltrano-desktop" \
+    "MimeType=x-scheme-handler/${domain%%.*};"; do
     grep -qxF "$line" "$entry" || fail "$id.desktop lacks the line $line"
   done
   contains "$metainfo" "<id>$id</id>"

@@ -21,6 +21,7 @@
 #include "shell/build_config.h"
 #include "shell/startup.h"
 #include "platform/freedesktop/glib_ptr.h"
+#include "platform/freedesktop/launcher_entry.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/freedesktop/file_manager.h"
 #include "platform/gtk/gtk_notifications.h"
@@ -36,6 +37,7 @@ constexpr const char* usage =
     "                      [--after-load N] [--until EVENT]... [--then-script FILE] [--opener-fails MESSAGE]\n"
     "                      [--load ADDRESS] [--serve-down] [--strict-tls] [--retry-pauses MS[,MS...]]\n"
     "                      [--count-loads-of PREFIX] [--memory-limit MB] [--control] [--mock-capture]\n"
+    "                      [--single-instance] [--argument ARG]...\n"
     "\n"
     "  --url URL           the home-domain address the page believes it was loaded from\n"
     "  --page FILE         HTML shown at URL (without it, URL is fetched, which needs --serve)\n"
@@ -57,15 +59,19 @@ constexpr const char* usage =
     "  --retry-pauses MS   the pauses in milliseconds between retries of an unreachable page\n"
     "  --memory-limit MB   end the page's web content process when it uses this much memory\n"
     "  --mock-capture      fake cameras and microphones instead of the machine's (WebKit's test devices)\n"
+    "  --single-instance   be the application's one instance on the session bus, as the shell is, so\n"
+    "                      that a launch of the shell hands over to this run\n"
+    "  --argument ARG      give the shell ARG as if on its command line (repeatable, in order)\n"
     "  --control           read commands from standard input, one a line, and end only on \"quit\"\n"
     "                      (or the timeout): \"serve up\", \"serve down\", \"network-changed\" (the\n"
     "                      system's network monitor reports the network back), \"script FILE\" (run it\n"
     "                      as --script runs, print its value), \"press LABEL\" (click the window's button\n"
-    "                      of that label, such as a permission question's), \"quit\"\n"
+    "                      of that label, such as a permission question's), \"minimize\" (the window),\n"
+    "                      \"quit\"\n"
     "\n"
     "Events: load, navigation, open, notification, reveal, permission (a question shown), find (the find bar's\n"
-    "status), context-menu (the labels of a right-click menu as shown, \"\" for a separator), control, stderr,\n"
-    "result, error, exit (always last).\n";
+    "status), context-menu (the labels of a right-click menu as shown, \"\" for a separator), badge, control,\n"
+    "stderr, result, error, exit (always last).\n";
 
 struct Arguments {
   std::string url;
@@ -78,6 +84,8 @@ struct Arguments {
   bool strict_tls = false;
   bool control = false;
   bool mock_capture = false;
+  bool single_instance = false;
+  std::vector<std::string> shell_arguments;
   std::optional<std::vector<std::chrono::milliseconds>> retry_pauses;
 };
 
@@ -115,8 +123,11 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       a.mock_capture = true;
       continue;
     }
-    if (flag == "--serve-down" || flag == "--strict-tls" || flag == "--control") {
-      (flag == "--serve-down" ? a.serve_down : flag == "--strict-tls" ? a.strict_tls : a.control) = true;
+    if (flag == "--serve-down" || flag == "--strict-tls" || flag == "--control" || flag == "--single-instance") {
+      (flag == "--serve-down"    ? a.serve_down
+       : flag == "--strict-tls"  ? a.strict_tls
+       : flag == "--control"     ? a.control
+                                 : a.single_instance) = true;
       continue;
     }
     if (i + 1 >= argc) return std::nullopt;
@@ -140,6 +151,8 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       } catch (...) {
         return std::nullopt;
       }
+    } else if (flag == "--argument") {
+      a.shell_arguments.push_back(value);
     } else if (flag == "--load") {
       a.load = value;
     } else if (flag == "--opener-fails") {
@@ -314,6 +327,8 @@ struct Driver {
         write({{"event", "error"}, {"message", "no button " + line.substr(6)}});
         return;
       }
+      // As the user would from the window's title bar.
+      if (view) gtk_window_iconify(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
     } else if (line == "quit") {
       write(event);
       g_application_quit(g_application_get_default());
@@ -381,8 +396,9 @@ int drive(int argc, char** argv) {
   Driver& log = driver;  // every event goes through the driver, which watches for --until
 
   platform::gtk::GtkOptions options;
-  // Drivers run side by side, each on its own HOME.
-  options.single_instance = false;
+  // Drivers run side by side, each on its own HOME, unless asked to stand
+  // for the one instance.
+  options.single_instance = driver.args.single_instance;
   options.web_memory_limit_mb = driver.args.memory_limit_mb;
   if (driver.args.page) {
     auto html = read_file(*driver.args.page);
@@ -495,9 +511,17 @@ int drive(int argc, char** argv) {
         return platform::freedesktop::reveal_in_file_manager(paths);
       },
       .downloads_folder = platform::freedesktop::downloads_folder,
+      .show_badge = {},
+  };
+  // Badge counts are reported too, then really sent to the desktop.
+  auto badge = std::make_shared<platform::freedesktop::LauncherEntry>(
+      config::application_identifier(build::home_domain));
+  native.show_badge = [&driver, badge](notifications::BadgeCount count) {
+    driver.write_from_any_thread({{"event", "badge"}, {"count", count ? nlohmann::json(*count) : nlohmann::json()}});
+    badge->show(count);
   };
   platform::gtk::GtkPlatform platform(std::move(options));
-  const int status = run_shell(platform, std::move(effects), std::move(native), build);
+  const int status = run_shell(platform, std::move(effects), std::move(native), build, driver.args.shell_arguments);
   log.write({{"event", "exit"}, {"status", status}});
   return status;
 }

@@ -4,20 +4,23 @@
 // with --address) with the settings portal (org.freedesktop.portal.Settings:
 // Read, ReadAll, ReadOne and SettingChanged) holding one setting,
 // org.freedesktop.appearance color-scheme; with --file-manager it also owns
-// org.freedesktop.FileManager1 and records what it is asked to show. Prints
-// one JSON object a line:
+// org.freedesktop.FileManager1 and records what it is asked to show; with
+// --dock it listens, as docks do, for launcher entry updates from anyone.
+// Prints one JSON object a line:
 //   {"event":"ready"}                                  once every name is owned
 //   {"method":"ReadOne","namespace":...,"key":...}     (and Read, ReadAll)
 //   {"method":"ShowItems","uris":[...]}                (and ShowFolders)
 //   {"signal":"SettingChanged","value":N}
+//   {"signal":"Update","app_uri":...,"properties":{...}}   (--dock)
 // and reads commands from standard input, one a line:
 //   color-scheme N     sets the colour scheme (0 none, 1 dark, 2 light) and
 //                      sends SettingChanged
 //
 // Flags: --color-scheme=N (the value at start, default 0),
 // --settings-version=1 (an older portal without ReadOne), --file-manager,
-// --also-own=NAME (owns NAME too and answers nothing there: a program that
-// happens to hold a name someone else expects).
+// --dock (reports the launcher entry's updates), --also-own=NAME (owns NAME
+// too and answers nothing there: a program that happens to hold a name
+// someone else expects).
 // It ends on SIGTERM or SIGINT, at the end of its input, or when it loses
 // a name or the bus.
 #include <gio/gio.h>
@@ -92,6 +95,7 @@ struct Options {
   std::uint32_t settings_version = 2;
   bool file_manager = false;
   std::string also_own;  // empty: none
+  bool dock = false;
 };
 
 struct Desktop {
@@ -160,6 +164,32 @@ void file_manager_call(GDBusConnection*, const gchar*, const gchar*, const gchar
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
+// A dock's view of com.canonical.Unity.LauncherEntry.Update (s a{sv}).
+void launcher_update(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                     gpointer) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv})"))) {
+    print({{"event", "error"}, {"message", "Update of another type"}});
+    return;
+  }
+  const gchar* app_uri = nullptr;
+  g_autoptr(GVariantIter) properties = nullptr;
+  g_variant_get(parameters, "(&sa{sv})", &app_uri, &properties);
+  nlohmann::json line = {{"signal", "Update"}, {"app_uri", app_uri}, {"properties", nlohmann::json::object()}};
+  const gchar* key = nullptr;
+  GVariant* value = nullptr;
+  while (g_variant_iter_loop(properties, "{&sv}", &key, &value)) {
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT64)) {
+      line["properties"][key] = g_variant_get_int64(value);
+    } else if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
+      line["properties"][key] = static_cast<bool>(g_variant_get_boolean(value));
+    } else {
+      g_autofree gchar* text = g_variant_print(value, TRUE);
+      line["properties"][key] = text;
+    }
+  }
+  print(line);
+}
+
 void set_color_scheme(Desktop& desktop, std::uint32_t value) {
   desktop.options.color_scheme = value;
   g_dbus_connection_emit_signal(desktop.bus, nullptr, portal_path, settings_interface, "SettingChanged",
@@ -195,6 +225,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     const auto value_of = [&](std::string_view flag) { return std::string(arg.substr(flag.size())); };
     if (arg == "--file-manager") {
       options.file_manager = true;
+    } else if (arg == "--dock") {
+      options.dock = true;
     } else if (arg.starts_with("--address=")) {
       options.address = value_of("--address=");
     } else if (arg.starts_with("--color-scheme=")) {
@@ -282,6 +314,10 @@ int main(int argc, char** argv) {
   g_autoptr(GIOChannel) input = g_io_channel_unix_new(STDIN_FILENO);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), read_command, &desktop);
 
+  if (desktop.options.dock) {
+    g_dbus_connection_signal_subscribe(bus, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+                                       G_DBUS_SIGNAL_FLAGS_NONE, launcher_update, &desktop, nullptr);
+  }
   own(desktop, portal_name);
   if (desktop.options.file_manager) own(desktop, file_manager_name);
   if (!desktop.options.also_own.empty()) own(desktop, desktop.options.also_own.c_str());

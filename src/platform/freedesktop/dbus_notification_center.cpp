@@ -120,6 +120,7 @@ void DbusNotificationCenter::tell_delegate(Message message) {
 }
 
 void DbusNotificationCenter::deliver(platform::PostedNotification notification) {
+  if (options_.on_deliver) options_.on_deliver();
   thread_.post([this, delivery = std::make_unique<Delivery>(this, std::move(notification))]() mutable {
     start_delivery(std::move(delivery));
   });

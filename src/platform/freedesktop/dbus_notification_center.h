@@ -48,6 +48,9 @@ struct DbusCenterOptions {
   // ("" when it sent none): brings the application's window back. May be
   // empty.
   std::function<void(std::string activation_token)> present_window;
+  // Called on the delivering thread for each notification handed to the
+  // centre: draws the user's eye to the window. May be empty.
+  std::function<void()> on_deliver;
 };
 
 class DbusNotificationCenter final : public platform::NotificationCenter {

@@ -25,7 +25,12 @@ FreedesktopNotification freedesktop_notification(const PostedNotification& notif
       out.hints["sound-name"] = notification.sound.name;
       break;
   }
-  if (notification.application) out.hints["desktop-entry"] = *notification.application;
+  // The installed application's icon carries its identifier: servers that
+  // never look the entry up show the icon all the same.
+  if (notification.application) {
+    out.app_icon = *notification.application;
+    out.hints["desktop-entry"] = *notification.application;
+  }
   return out;
 }
 

@@ -25,7 +25,7 @@ using HintValue = std::variant<bool, std::string>;
 struct FreedesktopNotification {
   std::string app_name;
   std::uint32_t replaces_id = 0;  // never replaces another
-  std::string app_icon;           // none: a page's icon is never shown
+  std::string app_icon;           // the installed application's; a page's icon is never shown
   std::string summary;
   std::string body;
   std::vector<std::string> actions;  // key, label, key, label ...

@@ -19,6 +19,7 @@
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/linux_menu_map.h"
 #include "support/file_lock.h"
+#include "platform/gtk/launch_token.h"
 
 namespace veltrano::platform::gtk {
 
@@ -27,6 +28,7 @@ struct GtkPlatform::State : Application {
   RunRequest request;
   GObjectPtr<GtkApplication> app;
   SignalConnection activation;
+  SignalConnection opening;
   GObjectPtr<WebKitWebContext> web_context;
   std::vector<std::unique_ptr<GtkWindowHost>> windows;
   std::vector<std::unique_ptr<GtkWindowHost>> retired;  // destroyed, released when idle
@@ -48,9 +50,10 @@ struct GtkPlatform::State : Application {
   }
   std::optional<std::string> name_held_by_stranger();
   void window_destroyed(GtkWindowHost& host);
-  void present_windows();
+  void present_windows(const std::string& token);
   GObjectPtr<WebKitWebContext> make_web_context();
   static void activate(GApplication*, gpointer self);
+  static void open(GApplication*, GFile** files, gint count, const gchar* hint, gpointer self);
 };
 
 namespace {
@@ -88,6 +91,19 @@ GObjectPtr<WebKitWebsiteDataManager> persistent_data_manager(const GtkOptions& o
     webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_IGNORE);
   }
   return manager;
+}
+
+// GTK 3 takes a launcher's permission to take the focus from
+// DESKTOP_STARTUP_ID only, the X11 name; Wayland launchers set
+// XDG_ACTIVATION_TOKEN instead. Handed to GTK under the name it reads, the
+// token reaches the first window. Neither is left for the programs the
+// shell starts.
+void adopt_activation_token() {
+  const gchar* token = g_getenv("XDG_ACTIVATION_TOKEN");
+  if (token != nullptr && *token != '\0' && g_getenv("DESKTOP_STARTUP_ID") == nullptr) {
+    g_setenv("DESKTOP_STARTUP_ID", token, TRUE);
+  }
+  g_unsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 }  // namespace
@@ -154,14 +170,11 @@ void GtkPlatform::State::window_destroyed(GtkWindowHost& host) {
   }
 }
 
-void GtkPlatform::State::present_windows() {
+void GtkPlatform::State::present_windows(const std::string& token) {
   // Restored if minimised: on Linux a second launch is the only way back to
   // a window the user has lost.
   for (const auto& host : windows) {
-    if (GtkWindow* window = host->window()) {
-      gtk_window_deiconify(window);
-      gtk_window_present(window);
-    }
+    if (GtkWindow* window = host->window()) present_with_token(window, token);
   }
 }
 
@@ -170,7 +183,7 @@ void GtkPlatform::State::activate(GApplication*, gpointer data) {
   // A later activation is a second launch handing over: the shell never
   // makes a second main window, it shows the one it has.
   if (self->ready) {
-    self->present_windows();
+    self->present_windows(incoming_launch_token(self->app.get()));
     return;
   }
   // Two processes on one web data store lose each other's writes. The
@@ -224,6 +237,22 @@ std::optional<std::string> GtkPlatform::State::name_held_by_stranger() {
   return "another program holds the name " + request.identifier + " on the session bus";
 }
 
+void GtkPlatform::State::open(GApplication* application, GFile** files, gint count, const gchar*, gpointer data) {
+  auto* self = static_cast<State*>(data);
+  // A first launch given an address opens too: the shell has made it the
+  // window's first address already, so it starts like any other.
+  if (!self->ready) {
+    activate(application, data);
+    return;
+  }
+  // Launches hand over one address, and the launcher's token with it.
+  if (count > 0 && self->request.on_open && !self->windows.empty()) {
+    GCharPtr uri(g_file_get_uri(files[0]));
+    if (auto address = self->request.on_open(uri.get())) self->windows.front()->load_address(*address);
+  }
+  self->present_windows(incoming_launch_token(self->app.get()));
+}
+
 GtkPlatform::GtkPlatform(GtkOptions options) : state_(std::make_unique<State>()) {
   state_->options = std::move(options);
 }
@@ -243,20 +272,34 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   // application id and the icon's name.
   g_set_prgname(s.request.identifier.c_str());
   g_set_application_name(s.request.application_name.c_str());
+  const std::string launcher_token = launcher_token_from_environment();
+  adopt_activation_token();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display (is DISPLAY set?)");
   gtk_window_set_default_icon_name(s.request.identifier.c_str());
   const freedesktop::SessionBusWatch session_bus(s.options.write_error_line);  // the run outlives the bus
   const bool unique = s.options.single_instance && g_application_id_is_valid(s.request.identifier.c_str());
-  s.app.reset(gtk_application_new(unique ? s.request.identifier.c_str() : nullptr,
-                                  unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE));
+  s.app.reset(token_carrying_application_new(
+      unique ? s.request.identifier.c_str() : nullptr,
+      static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                     (unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE)),
+      launcher_token));
   if (!s.app) return std::unexpected("cannot create the application");
   s.activation = SignalConnection(s.app.get(), "activate", G_CALLBACK(State::activate), &s);
   if (unique) {
     if (auto stranger = s.name_held_by_stranger()) return std::unexpected(*stranger);
   }
-  // Arguments are never handed on: the shell has none of its own.
-  // A second launch only activates the running instance and ends with 0.
-  const int status = g_application_run(G_APPLICATION(s.app.get()), 0, nullptr);
+  s.opening = SignalConnection(s.app.get(), "open", G_CALLBACK(State::open), &s);
+  // The process's own arguments are never handed on: the shell has read
+  // them already. What GApplication gets is the address decided on, if any:
+  // a second launch opens it in the running instance (or only activates
+  // that) and ends with 0.
+  std::string program = s.request.identifier;
+  std::vector<char*> arguments{program.data()};
+  std::string address = s.request.address.value_or("");
+  if (s.request.address) arguments.push_back(address.data());
+  arguments.push_back(nullptr);
+  const int status =
+      g_application_run(G_APPLICATION(s.app.get()), static_cast<int>(arguments.size()) - 1, arguments.data());
   if (s.run_error) return std::unexpected(*s.run_error);
   if (status != 0 && s.exit_code == 0) return status;
   return s.exit_code;

@@ -170,6 +170,13 @@ GtkWindowHost::GtkWindowHost(GtkApplication* app, WebKitWebContext* context, Win
   gtk_widget_show(column);
   gtk_widget_show(permissions_->widget());
   connections_.emplace_back(window_, "destroy", G_CALLBACK(destroyed), this);
+  // A notification that came while the user was elsewhere marks the window
+  // (desktop_services); the mark has done its job once the window has the
+  // focus.
+  connections_.emplace_back(window_, "notify::is-active", G_CALLBACK(+[](GtkWindow* window, GParamSpec*, gpointer) {
+                              if (gtk_window_is_active(window)) gtk_window_set_urgency_hint(window, FALSE);
+                            }),
+                            this);
   if (options_.on_web_view_created) options_.on_web_view_created(view_);
   gtk_widget_show(GTK_WIDGET(view_));
 }
@@ -197,6 +204,8 @@ void GtkWindowHost::load() {
   if (memory_) memory_->restore();
   if (request_.window.visible) gtk_window_present(window_);
 }
+
+void GtkWindowHost::load_address(const std::string& address) { webkit_web_view_load_uri(view_, address.c_str()); }
 
 gboolean GtkWindowHost::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer data) {

@@ -39,6 +39,9 @@ class GtkWindowHost {
   // Starts the first load, restores the window's remembered state meanwhile
   // and shows the window.
   void load();
+  // Loads `address` in place of the page, as a navigation the page did not
+  // start (the navigation hook is asked as for any other).
+  void load_address(const std::string& address);
 
  private:
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);

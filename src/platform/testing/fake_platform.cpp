@@ -25,6 +25,8 @@ std::expected<int, std::string> FakePlatform::run(RunRequest request) {
   if (run_error) return std::unexpected(*run_error);
   menu = std::move(request.menu);
   identifier = std::move(request.identifier);
+  address = request.address;
+  on_open = request.on_open;
   for (int i = 0; i < (ready_twice ? 2 : 1); ++i) {
     journal.push_back("ready");
     auto result = request.setup(app);

@@ -2,6 +2,7 @@
 // An in-memory platform for unit tests: no loop, no window, no display. It
 // records what the shell asks of it and lets a test play the platform's part
 // (the ready moment, navigations, page loads).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ class FakePlatform final : public Platform {
   // What run() saw.
   int runs = 0;
   std::string identifier;
+  std::optional<std::string> address;
+  // The running instance's handler of addresses from later launches.
+  std::function<std::optional<std::string>(const std::string&)> on_open;
   MenuBar menu;
   std::vector<std::string> journal;  // "run", "ready", "setup ok" / "setup failed: …"
 };

@@ -13,6 +13,7 @@
 #include "e2e/support/private_bus.h"
 #include "e2e/support/process.h"
 #include "e2e/support/service_process.h"
+#include "e2e/support/session.h"
 #include "e2e/support/x11.h"
 
 namespace veltrano::e2e {
@@ -92,6 +93,45 @@ TEST(Appearance, AChangeOnTheDesktopFlipsThePageLiveAndTheShellsPageFollows) {
   EXPECT_EQ(run.of("load").back()["url"], "shell-page://page/") << run.dump();
 }
 
+TEST(LauncherBadge, ThePagesCountReachesTheDockAndGoesAtExit) {
+  PrivateBus bus(true);
+  ASSERT_TRUE(bus.started());
+  ServiceProcess dock(fake_desktop, bus.address(), {"--dock"});
+  ASSERT_TRUE(dock.ready());
+  // Bad counts are the page's TypeErrors and reach nothing; fractions are
+  // cut off; 0 and clearAppBadge take the count away.
+  auto run = drive({.page = plain_page, .script = R"(
+      const refused = [];
+      for (const bad of [-1, NaN, Infinity, 2 ** 53, 'many', 10n, {}]) {
+        try { await navigator.setAppBadge(bad); refused.push('accepted'); }
+        catch (e) { refused.push(e.name); }
+      }
+      await navigator.setAppBadge(5);
+      await navigator.setAppBadge(2.7);
+      await navigator.setAppBadge(0);
+      await navigator.setAppBadge(3);
+      await navigator.clearAppBadge();
+      await navigator.setAppBadge(4);
+      return [refused, typeof navigator.clearAppBadge];)"});
+  EXPECT_EQ(run.result(), json::array({json::array({"TypeError", "TypeError", "TypeError", "TypeError", "TypeError",
+                                                    "TypeError", "TypeError"}),
+                                       "function"}))
+      << run.dump();
+  EXPECT_EQ(run.status, 0) << run.dump();
+  // The dock may still be reading the last of them.
+  int updates = 0;
+  dock.wait_for([&](const json& line) { return line.value("signal", "") == "Update" && ++updates == 7; });
+  std::vector<json> counts;
+  for (const auto& line : dock.stop()) {
+    if (line.value("signal", "") != "Update") continue;
+    EXPECT_EQ(line["app_uri"], "application://com.veltrano.desktop.desktop");
+    counts.push_back(line["properties"]);
+  }
+  const auto shown = [](std::int64_t count) { return json{{"count", count}, {"count-visible", count > 0}}; };
+  // The last one is the shell's own, as it ends.
+  EXPECT_EQ(counts, (std::vector<json>{shown(5), shown(2), shown(0), shown(3), shown(0), shown(4), shown(0)}));
+}
+
 // Counts pure-ish red pixels (spelling marks) in the upper and the lower
 // half of a window.
 struct RedPixels {
@@ -120,6 +160,7 @@ RedPixels red_pixels(const std::string& window) {
 }
 
 TEST(Spelling, TextFieldsAreCheckedInTheLocalesLanguage) {
+  if (wayland_session()) GTEST_SKIP() << "the marks are counted on a screenshot of the X display";
   // Words of the locale's language in the upper field, a misspelling in the
   // lower one: only the lower one gets marked.
   const std::string page = R"(<!doctype html><title>Spelling</title><style>

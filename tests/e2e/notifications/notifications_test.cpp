@@ -14,6 +14,7 @@
 #include "e2e/support/driver.h"
 #include "e2e/support/private_bus.h"
 #include "e2e/support/process.h"
+#include "e2e/support/session.h"
 #include "e2e/support/x11.h"
 
 namespace veltrano::e2e {
@@ -152,6 +153,8 @@ TEST_F(Notifications, AnInstalledDesktopEntryIsNamed) {
   auto installed = send("new Notification('Hi'); return 1;", {}, {{"XDG_DATA_DIRS", share->string() + ":/usr/share"}});
   ASSERT_EQ(installed.calls.size(), 1u) << installed.run.dump();
   EXPECT_EQ(installed.calls[0]["hints"]["desktop-entry"], "com.veltrano.desktop") << installed.calls[0];
+  // Its icon too, for servers that never read the entry.
+  EXPECT_EQ(installed.calls[0]["app_icon"], "com.veltrano.desktop") << installed.calls[0];
 }
 
 TEST_F(Notifications, WithoutAnInstalledEntryNoneIsNamed) {
@@ -252,34 +255,78 @@ TEST_F(Notifications, AFloodToAServerThatNeverAnswersHoldsAFixedNumberOfThreads)
 TEST_F(Notifications, AClickOnANotificationBringsTheMinimisedWindowBackWithTheClicksToken) {
   NotificationServer server(bus.address(), {"--activate"});
   ASSERT_TRUE(server.ready());
+  // Under Wayland the X tools are not there: the driver minimises its window
+  // itself, and the protocol log shows what the window asked of the
+  // compositor.
+  const bool wayland = wayland_session();
   DriveSession running({.url = "https://veltrano.com/app/",
                         .script = wait_for_file("minimised") + "new Notification('Back'); return 1;",
                         .until = {"notification"},
                         .then_script = wait_for_file("seen") + "return 'seen';",
-                        .serve = site.path()});
-  const auto window = find_window(running.pid());
-  ASSERT_TRUE(window.has_value());
-  minimize_window(*window);
-  ASSERT_TRUE(wait_for([&] { return is_minimized(*window); }));
+                        .serve = site.path(),
+                        .env = wayland ? std::map<std::string, std::string>{{"WAYLAND_DEBUG", "client"}}
+                                       : std::map<std::string, std::string>{},
+                        .control = wayland});
+  std::optional<std::string> window;
+  if (wayland) {
+    ASSERT_FALSE(running.wait_for(finished_load("https://veltrano.com/app/")).is_null());
+    running.send("minimize");
+    ASSERT_FALSE(running.wait_for(is_event("control")).is_null());
+  } else {
+    window = find_window(running.pid());
+    ASSERT_TRUE(window.has_value());
+    minimize_window(*window);
+    ASSERT_TRUE(wait_for([&] { return is_minimized(*window); }));
+  }
   site.write("minimised", "yes");
 
   const json token = server.next_with("signal", "ActivationToken");
   ASSERT_FALSE(token.is_null());
   EXPECT_FALSE(server.next_with("signal", "ActionInvoked").is_null());
-  EXPECT_TRUE(wait_for([&] { return !is_minimized(*window); })) << "restored";
-  EXPECT_TRUE(wait_for([&] {
-    const std::string active = active_window();
-    return !active.empty() && std::stoul(active) == std::stoul(*window);
-  })) << "and active";
-  // The window manager was given the click's token with the window.
-  EXPECT_EQ(window_property(*window, "_NET_STARTUP_ID"),
-            "_NET_STARTUP_ID(UTF8_STRING) = \"" + token["token"].get<std::string>() + "\"\n");
+  if (wayland) {
+    const std::string clicked = token["token"];
+    EXPECT_TRUE(wait_for([&] { return activated_with_token(running.error_output(), clicked); }, 30))
+        << "the window asked to be activated with the click's token";
+  } else {
+    EXPECT_TRUE(wait_for([&] { return !is_minimized(*window); })) << "restored";
+    EXPECT_TRUE(wait_for([&] {
+      const std::string active = active_window();
+      return !active.empty() && std::stoul(active) == std::stoul(*window);
+    })) << "and active";
+    // The window manager was given the click's token with the window.
+    EXPECT_EQ(window_property(*window, "_NET_STARTUP_ID"),
+              "_NET_STARTUP_ID(UTF8_STRING) = \"" + token["token"].get<std::string>() + "\"\n");
+  }
   // The click ends the notification, and that is all the shell does with it.
   EXPECT_FALSE(server.next_with("method", "CloseNotification").is_null());
   site.write("seen", "yes");
   const DriveResult run = running.finish();
   EXPECT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.of("notification").size(), 1u) << run.dump();
+}
+
+TEST_F(Notifications, ANotificationWhileTheUserIsElsewhereMarksTheWindowUntilItHasTheFocus) {
+  NotificationServer server(bus.address(), {});
+  ASSERT_TRUE(server.ready());
+  DriveSession running({.url = "https://veltrano.com/app/",
+                        .script = wait_for_file("minimised") + "new Notification('While away'); return 1;",
+                        .until = {"notification"},
+                        .then_script = wait_for_file("seen") + "return 'seen';",
+                        .serve = site.path()});
+  const auto window = find_window(running.pid());
+  ASSERT_TRUE(window.has_value());
+  EXPECT_FALSE(wants_attention(*window)) << "not before a notification";
+  minimize_window(*window);
+  ASSERT_TRUE(wait_for([&] { return is_minimized(*window); }));
+  site.write("minimised", "yes");
+  ASSERT_FALSE(server.next_notify().is_null());
+  EXPECT_TRUE(wait_for([&] { return wants_attention(*window); })) << window_property(*window, "WM_HINTS");
+  // The user comes back to the window.
+  activate_window(*window);
+  EXPECT_TRUE(wait_for([&] { return !wants_attention(*window); })) << window_property(*window, "WM_HINTS");
+  site.write("seen", "yes");
+  const DriveResult run = running.finish();
+  EXPECT_EQ(run.status, 0) << run.dump();
 }
 
 TEST_F(Notifications, TheShellOutlivesItsSessionBus) {

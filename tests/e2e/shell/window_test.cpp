@@ -58,7 +58,7 @@ TEST(ShellWindow, OpensTitledCentredWithItsSizeAndLimits) {
 }
 
 TEST(ShellWindow, ExtraArgumentsAreIgnored) {
-  RunningShell shell({"--devtools", "https://example.org/", "-v"});
+  RunningShell shell({"--devtools", "extra-arg", "-v"});
   ASSERT_FALSE(shell.window.empty()) << shell.process.error_output();
   EXPECT_EQ(window_name(shell.window), "Veltrano");
   EXPECT_EQ(window_geometry(shell.window).width, 1280);

@@ -77,6 +77,8 @@ class DriveSession {
   // Closes the driver's window as the user would, then finish().
   DriveResult close();
   const DriveResult& so_far() const { return result_; }
+  // What the driver wrote to standard error so far.
+  std::string error_output() { return process_->error_output(); }
 
  private:
   struct Files;

@@ -1,5 +1,7 @@
 #include "e2e/support/process.h"
 
+#include "e2e/support/session.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,7 +42,9 @@ std::map<std::string, std::string> clean_home_environment(const std::filesystem:
           {"XDG_CACHE_HOME", (home / ".cache").string()},
           {"XDG_CONFIG_HOME", (home / ".config").string()},
           {"XDG_STATE_HOME", (home / ".local/state").string()},
-          {"XDG_RUNTIME_DIR", ""},
+          // A Wayland client finds its compositor there; elsewhere tests
+          // keep out of the session's runtime folder.
+          {"XDG_RUNTIME_DIR", wayland_session() && std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : ""},
           // Keep GTK from looking for an accessibility bus in tests.
           {"NO_AT_BRIDGE", "1"}};
 }

@@ -1,5 +1,6 @@
 #include "e2e/support/x11.h"
 
+#include <cctype>
 #include <chrono>
 #include <regex>
 
@@ -82,6 +83,17 @@ std::string active_window() { return trim(run_command({"/usr/bin/xdotool", "geta
 
 bool is_minimized(const std::string& id) {
   return window_property(id, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+}
+
+void activate_window(const std::string& id) { run_command({"/usr/bin/xdotool", "windowactivate", "--sync", id}); }
+
+bool wants_attention(const std::string& id) {
+  // xprop spells the flag out ("window urgency hint is set" or similar
+  // wording, depending on its version); the word is enough.
+  const std::string hints = window_property(id, "WM_HINTS");
+  std::string lower;
+  for (char c : hints) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("urgen") != std::string::npos;
 }
 
 bool wait_for(const std::function<bool()>& condition, int timeout_seconds) {

@@ -29,6 +29,10 @@ void minimize_window(const std::string& id);
 std::string active_window();
 // True when the window is minimised (_NET_WM_STATE_HIDDEN).
 bool is_minimized(const std::string& id);
+// Gives the window the focus, as a click on it in the task bar does.
+void activate_window(const std::string& id);
+// True while the window carries the urgency hint (WM_HINTS).
+bool wants_attention(const std::string& id);
 // Polls `condition` until it holds or `timeout_seconds` pass; its last answer.
 bool wait_for(const std::function<bool()>& condition, int timeout_seconds = 10);
 

@@ -47,10 +47,11 @@ std::expected<std::vector<int>, std::string> decide(std::string_view command, st
 
 std::unexpected<std::string> refused(std::string_view command) { return std::unexpected(not_allowed_text(command)); }
 
-TEST(GrantTable, HoldsTheSixteenNotificationCommandsWithThreeEntriesEach) {
-  ASSERT_EQ(table().grants().size(), 16u);
+TEST(GrantTable, HoldsTheSixteenNotificationCommandsAndTheBadgeWithThreeEntriesEach) {
+  ASSERT_EQ(table().grants().size(), 17u);
   for (const auto& [command, entries] : table().grants()) {
-    EXPECT_TRUE(command.starts_with("plugin:notification|")) << command;
+    EXPECT_TRUE(command.starts_with("plugin:notification|") || command == "plugin:launcher|set_badge_count")
+        << command;
     ASSERT_EQ(entries.size(), 3u) << command;
     EXPECT_TRUE(std::holds_alternative<LocalCaller>(entries[0].caller));
     EXPECT_EQ(std::get<RemoteCaller>(entries[1].caller).pattern->text(), "https://veltrano.com");
@@ -126,7 +127,10 @@ TEST(GrantTable, DecidesEachCaseOfTheMatrix) {
 }
 
 TEST(GrantTable, EveryGrantedCommandIsGrantedAlike) {
-  for (std::string_view command : granted_notification_commands) {
+  std::vector<std::string_view> granted(std::begin(granted_notification_commands),
+                                        std::end(granted_notification_commands));
+  granted.insert(granted.end(), std::begin(granted_badge_commands), std::end(granted_badge_commands));
+  for (std::string_view command : granted) {
     EXPECT_EQ(decide(command, "https://veltrano.com/"), std::vector{2}) << command;
     EXPECT_EQ(decide(command, "https://m.veltrano.com/"), std::vector{3}) << command;
     EXPECT_EQ(decide(command, "https://app.veltrano.com/"), std::vector{1}) << command;

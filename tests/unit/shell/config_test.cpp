@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "shell/build_config.h"
 #include "shell/context.h"
+#include "shell/launch_address.h"
 #include "shell/semver.h"
 
 namespace veltrano {
@@ -20,6 +22,8 @@ TEST(Config, IdentifierNamesTheInstalledFiles) {
   // The desktop entry, icons and AppStream file take their names from the
   // build's own computation of the identifier.
   EXPECT_EQ(config::application_config().identifier, VELTRANO_APPLICATION_ID);
+  // The entry declares the scheme the program maps.
+  EXPECT_EQ(application_scheme(build::home_domain), VELTRANO_URL_SCHEME);
 }
 
 TEST(Config, ShippedApplicationConfig) {

@@ -13,6 +13,7 @@ TEST(FreedesktopNotification, MappingTable) {
     const char* what;
     PostedNotification in;
     std::map<std::string, HintValue> hints;
+    std::string app_icon = "";
   };
   const Case cases[] = {
       {"no sound is asked to stay silent", {.sound = {}}, {{"suppress-sound", true}}},
@@ -22,16 +23,17 @@ TEST(FreedesktopNotification, MappingTable) {
       {"any other sound name goes through unchanged",
        {.sound = {Kind::named, "Glass <b>"}},
        {{"sound-name", std::string("Glass <b>")}}},
-      {"an installed application is named by its desktop entry",
+      {"an installed application is named by its desktop entry and its icon",
        {.application = "com.veltrano.desktop"},
-       {{"suppress-sound", true}, {"desktop-entry", std::string("com.veltrano.desktop")}}},
+       {{"suppress-sound", true}, {"desktop-entry", std::string("com.veltrano.desktop")}},
+       "com.veltrano.desktop"},
   };
   for (const Case& c : cases) {
     const FreedesktopNotification out = freedesktop_notification(c.in, "Veltrano", false);
     EXPECT_EQ(out.hints, c.hints) << c.what;
     EXPECT_EQ(out.app_name, "Veltrano");
     EXPECT_EQ(out.replaces_id, 0u);
-    EXPECT_EQ(out.app_icon, "");
+    EXPECT_EQ(out.app_icon, c.app_icon) << c.what;
     EXPECT_EQ(out.actions, (std::vector<std::string>{"default", ""}));
     EXPECT_EQ(out.expire_timeout, -1);
   }
