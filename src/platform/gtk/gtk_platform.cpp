@@ -226,7 +226,8 @@ std::optional<std::string> GtkPlatform::State::name_held_by_stranger() {
   make_folders_private(request, [this](std::string_view line) { write_line(line); });
   auto lock = support::FileLock::acquire(data_directory(request) + "/instance.lock");
   if (!lock && lock.error().busy) return std::nullopt;
-  GDBusConnection* bus = g_application_get_dbus_connection(application);
+  // Only a registered application has a connection of its own.
+  GDBusConnection* bus = registered ? g_application_get_dbus_connection(application) : nullptr;
   GObjectPtr<GDBusConnection> session;
   if (!bus) {
     session.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));

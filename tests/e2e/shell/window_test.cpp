@@ -118,13 +118,16 @@ TEST(ShellWindow, ASecondLaunchHandsOverAndBringsTheMinimisedWindowBack) {
 }
 
 TEST(ShellWindow, ALaunchThatFindsItsDataStoreInUseDoesNotOpenIt) {
-  // One HOME, no bus in common: the two cannot meet on the session bus, and
-  // only the store's lock keeps the second one out.
+  // One HOME, a session bus each: the two cannot meet on the bus, and only
+  // the store's lock keeps the second one out.
   TempDir home;
+  PrivateBus first_bus, second_bus;
+  ASSERT_TRUE(first_bus.started() && second_bus.started());
   auto env = clean_home_environment(home.path());
-  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+  env["DBUS_SESSION_BUS_ADDRESS"] = first_bus.address();
   Process first({shell_path().string()}, env);
   ASSERT_TRUE(find_window(first.pid()).has_value()) << first.error_output();
+  env["DBUS_SESSION_BUS_ADDRESS"] = second_bus.address();
   Process second({shell_path().string()}, env);
   const auto status = second.wait(10s);
   ASSERT_TRUE(status.has_value());
