@@ -17,8 +17,13 @@ LoadErrorKind kind_of(const GError* error) {
     if (error->code == WEBKIT_NETWORK_ERROR_TRANSPORT) return LoadErrorKind::connection;
     return LoadErrorKind::other;
   }
-  // Refused by a decision, handed over as a download, or taken by a plug-in.
-  if (error->domain == WEBKIT_POLICY_ERROR) return LoadErrorKind::interrupted;
+  // Refused by a decision or handed over as a download. The engine's other
+  // policy errors are failures of their own: it reports a redirect it will
+  // not follow (to data:, say) as a restricted port.
+  if (error->domain == WEBKIT_POLICY_ERROR) {
+    return error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE ? LoadErrorKind::interrupted
+                                                                                      : LoadErrorKind::other;
+  }
   if (error->domain == WEBKIT_PLUGIN_ERROR && error->code == WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) {
     return LoadErrorKind::interrupted;
   }

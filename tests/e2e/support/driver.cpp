@@ -12,15 +12,28 @@ std::filesystem::path build_path(const std::string& relative) {
 std::filesystem::path driver_path() { return build_path("tools/drive/veltrano-drive"); }
 std::filesystem::path shell_path() { return build_path("src/app/veltrano_desktop"); }
 
+// A window closed while its page still starts takes the engine's bus proxy
+// with it; the sandboxed web process (process 2 in its namespace) then says
+// it has no bus, after GLib's empty line. Nothing of the shell's.
+bool is_sandbox_teardown_noise(std::string_view line) {
+  return line.starts_with("** (") && line.find(":2): WARNING **: ") != std::string_view::npos &&
+         (line.find("Failed to connect to bus") != std::string_view::npos ||
+          line.find("Can't connect to a11y bus") != std::string_view::npos);
+}
+
 std::string unexpected_errors(const std::string& error_output) {
-  std::string kept;
-  std::size_t start = 0;
-  while (start < error_output.size()) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < error_output.size();) {
     const auto end = error_output.find('\n', start);
     const std::size_t next = end == std::string::npos ? error_output.size() : end + 1;
-    const std::string line = error_output.substr(start, next - start);
-    if (!line.starts_with("veltrano: cannot reach ")) kept += line;
+    lines.push_back(std::string_view(error_output).substr(start, next - start));
     start = next;
+  }
+  std::string kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "\n" && i + 1 < lines.size() && is_sandbox_teardown_noise(lines[i + 1])) continue;
+    if (lines[i].starts_with("veltrano: cannot reach ") || is_sandbox_teardown_noise(lines[i])) continue;
+    kept += lines[i];
   }
   return kept;
 }
