@@ -2,9 +2,11 @@
 
 namespace veltrano::bridge {
 
-std::expected<GrantTable, std::string> build_grant_table(std::span<const std::string_view> commands,
-                                                         std::span<const GrantTemplate> grant,
-                                                         std::string_view home_domain) {
+namespace {
+
+// One entry per template, its remote pattern compiled once.
+std::expected<std::vector<GrantEntry>, std::string> grant_entries(std::span<const GrantTemplate> grant,
+                                                                  std::string_view home_domain) {
   std::vector<GrantEntry> entries;
   for (const GrantTemplate& t : grant) {
     GrantEntry entry{.caller = LocalCaller{}, .windows = {std::string(t.window)}, .webviews = {}, .scope = {}};
@@ -16,18 +18,28 @@ std::expected<GrantTable, std::string> build_grant_table(std::span<const std::st
     }
     entries.push_back(std::move(entry));
   }
+  return entries;
+}
+
+}  // namespace
+
+std::expected<GrantTable, std::string> build_grant_table(std::span<const std::string_view> commands,
+                                                         std::span<const GrantTemplate> grant,
+                                                         std::string_view home_domain) {
+  auto entries = grant_entries(grant, home_domain);
+  if (!entries) return std::unexpected(entries.error());
   GrantTable::Map map;
-  for (std::string_view command : commands) map.emplace(command, entries);
+  for (std::string_view command : commands) map.emplace(command, *entries);
   return GrantTable(std::move(map), /*own_permission_catalogue=*/false);
 }
 
 std::expected<GrantTable, std::string> shell_grant_table(std::string_view home_domain) {
-  auto notifications = build_grant_table(granted_notification_commands, notification_grant, home_domain);
-  if (!notifications) return notifications;
-  auto badge = build_grant_table(granted_badge_commands, notification_grant, home_domain);
-  if (!badge) return badge;
-  GrantTable::Map map = notifications->grants();
-  map.insert(badge->grants().begin(), badge->grants().end());
+  // The badge's command is granted exactly as the notifications' are.
+  auto entries = grant_entries(notification_grant, home_domain);
+  if (!entries) return std::unexpected(entries.error());
+  GrantTable::Map map;
+  for (std::string_view command : granted_notification_commands) map.emplace(command, *entries);
+  for (std::string_view command : granted_badge_commands) map.emplace(command, *entries);
   return GrantTable(std::move(map), /*own_permission_catalogue=*/false);
 }
 

@@ -46,7 +46,7 @@ int run_shell(platform::Platform& platform, Effects effects, std::optional<Nativ
   ApplicationContext launched = std::move(**built);
   // An address from the command line replaces the start address.
   if (launch.window_address && !launched.config.windows.empty()) {
-    launched.config.windows.front().url = *launch.window_address;
+    launched.config.windows.front().window.url = *launch.window_address;
   }
   const ApplicationContext context = std::move(launched);
 

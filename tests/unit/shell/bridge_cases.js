@@ -95,6 +95,8 @@ function page(before, { forwarder = 'last' } = {}) {
   Object.assign(window, windowTarget, events, {
     window,
     document,
+    location: new URL(PAGE_URL),
+    Navigator: class {},
     crypto: globalThis.crypto,
     Headers, Response, setInterval, clearInterval, setTimeout,
     console: {

@@ -58,6 +58,8 @@ std::vector<std::string> shipped_list(std::string_view key) {
                      {"__TEMPLATE_EVENT_LISTENERS_NAME__", listeners}}),
       scripts::fill(js::opener_click_js, {{"__TEMPLATE_OUTGOING_PROTOCOLS__", R"(["http:","https:","mailto:","tel:"])"}}),
       scripts::fill(js::notification_shim_js, {{"__TEMPLATE_windows__", "false"}}),
+      scripts::fill(js::app_badge_js, {{"__TEMPLATE_HOME_DOMAIN__", "\"veltrano.com\""},
+                                       {"__TEMPLATE_BADGE_COMMAND__", "\"plugin:launcher|set_badge_count\""}}),
       scripts::fill(js::path_plugin_js, {{"__TEMPLATE_PATH_SEPARATOR__", "\"/\""},
                                          {"__TEMPLATE_PATH_DELIMITER__", "\":\""}}),
       scripts::fill(js::event_plugin_js, {{"__TEMPLATE_EVENT_LISTENERS_NAME__", listeners}}),
@@ -119,7 +121,7 @@ TEST(InitScripts, ConfigurationDecidesPrototypeFreezingAndTheGlobalInterface) {
     bool freeze_prototype, global_page_interface;
     std::size_t scripts;
   };
-  for (const auto& c : {Case{false, true, 14}, Case{true, true, 14}, Case{false, false, 11}, Case{true, false, 11}}) {
+  for (const auto& c : {Case{false, true, 15}, Case{true, true, 15}, Case{false, false, 12}, Case{true, false, 12}}) {
     SCOPED_TRACE(::testing::Message() << "freeze " << c.freeze_prototype << ", global " << c.global_page_interface);
     const auto key = fresh_key();
     const auto list = init_scripts(context_with(c.freeze_prototype, c.global_page_interface), key);

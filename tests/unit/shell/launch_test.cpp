@@ -136,16 +136,13 @@ struct Launch {
   int status = -1;
 
   explicit Launch(std::vector<std::string> arguments) {
-    const ShellServices services{
-        .write_error_line = [this](std::string_view l) { errors.emplace_back(l); },
-        .open_address = [this](std::string_view a) -> std::expected<void, std::string> {
-          opened.emplace_back(a);
-          return {};
-        },
+    Effects effects = system_effects();
+    effects.write_error_line = [this](std::string_view l) { errors.emplace_back(l); };
+    effects.open_address = [this](std::string_view a) -> std::expected<void, std::string> {
+      opened.emplace_back(a);
+      return {};
     };
-    ProcessSeam process = default_process_seam();
-    process.write_error_line = services.write_error_line;
-    status = run_shell(platform, services, process, [] { return build_context(); }, {}, arguments);
+    status = run_shell(platform, std::move(effects), std::nullopt, [] { return build_context(); }, arguments);
   }
 };
 
