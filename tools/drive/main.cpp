@@ -327,6 +327,7 @@ struct Driver {
         write({{"event", "error"}, {"message", "no button " + line.substr(6)}});
         return;
       }
+    } else if (line == "minimize") {
       // As the user would from the window's title bar.
       if (view) gtk_window_iconify(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
     } else if (line == "quit") {

@@ -74,11 +74,15 @@ TEST_F(Launch, ARefusedAddressIsOneLineAndTheStartPageOpensAsUsual) {
 
 TEST_F(Launch, ASecondLaunchHandsItsAddressToTheRunningInstanceWhichComesForward) {
   // The driver stands for the running application: the one instance on the
-  // session bus. The second launch is the real program.
+  // session bus, on the user's data store. The second launch is the real
+  // program, of the same user: it finds the store in use, so the name's
+  // holder is the running instance and no stranger.
   std::map<std::string, std::string> env;
   if (wayland_session()) env["WAYLAND_DEBUG"] = "client";
+  TempDir home;
   DriveSession running({.url = start,
                         .serve = site.path(),
+                        .home = home.path(),
                         .extra_args = {"--single-instance"},
                         .env = env,
                         .timeout_seconds = 120,
@@ -96,7 +100,6 @@ TEST_F(Launch, ASecondLaunchHandsItsAddressToTheRunningInstanceWhichComesForward
   // What a launcher gives the program it starts: an X startup id, or a
   // Wayland activation token.
   const std::string token = "launcher-hand-over-1";
-  TempDir home;
   auto launch_env = clean_home_environment(home.path());
   launch_env[wayland_session() ? "XDG_ACTIVATION_TOKEN" : "DESKTOP_STARTUP_ID"] = token;
   Process second({shell_path().string(), "veltrano://page2/?from=chat"}, launch_env);

@@ -269,14 +269,17 @@ if (!localStorage.getItem('ate')) {
                         .until = {"never"},
                         .serve = site.path(),
                         .extra_args = {"--memory-limit", "400"},
-                        .timeout_seconds = 120});
+                        .timeout_seconds = 120,
+                        .control = true});
   const json line = session.wait_for(is_event("stderr"), std::chrono::seconds(120));
   EXPECT_EQ(line.value("line", ""),
             "veltrano: the web content process went over its memory limit; reloading " + hungry)
       << session.so_far().dump();
   // The reload brings the page back.
   EXPECT_FALSE(session.wait_for(finished_load(hungry)).is_null()) << session.so_far().dump();
-  EXPECT_EQ(session.close().status, 0);
+  // Ended by command, which works under either display.
+  session.send("quit");
+  EXPECT_EQ(session.finish().status, 0);
 }
 
 }  // namespace
