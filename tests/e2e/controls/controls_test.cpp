@@ -136,42 +136,53 @@ TEST_F(Controls, ReloadOnTheShellsPageDoesWhatItsButtonDoes) {
   EXPECT_EQ(session.finish().status, 0);
 }
 
-// Off until it passes: it has never passed on this machine, and whether the
-// fault is the window's or the test's synthetic input is not known yet.
-TEST_F(Controls, DISABLED_BackAndForwardByKeyAndMouseButtonWithinTheWindowsHistory) {
-  site.write("app/index.html", "<!doctype html><title>One</title><p>one");
-  site.write("app/two/index.html", "<!doctype html><title>Two</title><p>two");
-  Window window(site.path());
-  window.eval("location.href = '/app/two/'; return 0;");
+// Back, forward, back, forward and three more backs over two pages, each
+// step by `back` or `forward` ("button N" for a mouse button, else keys):
+// the window goes no further back than its first page.
+void walk_history(const std::filesystem::path& site, const std::string& back, const std::string& forward) {
+  Window window(site);
+  // Followed by the user's click: the engine's back step passes over pages
+  // the user never touched, as a page that went on by script alone would be.
+  window.click("a", 1);
   ASSERT_TRUE(window.wait_for_loads(app + "two/", 1)) << window.session().so_far().dump();
-
-  struct Step {
-    const char* how;
-    std::string lands_on;
-  };
-  const Step steps[] = {{"alt+Left", "One"}, {"alt+Right", "Two"}, {"button 8", "One"}, {"button 9", "Two"}};
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.how);
-    const std::string how = step.how;
+  const auto step = [&](const std::string& how) {
     if (how.starts_with("button")) {
       window.click("p", std::stoi(how.substr(7)));
     } else {
       window.keys(how);
     }
-    // History steps may come back from the page cache without a load: ask
-    // the page until it is the one expected.
-    EXPECT_EQ(window.eval("for (let i = 0; i < 500 && document.title !== '" + step.lands_on +
-                          "'; i++) await new Promise(r => setTimeout(r, 20)); return document.title;"),
-              step.lands_on);
-  }
-  // Nothing before the first page: the window stays.
-  window.keys("alt+Left");
-  window.keys("alt+Left");
-  window.keys("alt+Left");
-  EXPECT_EQ(window.eval("for (let i = 0; i < 500 && document.title !== 'One'; i++) await new Promise(r => "
-                        "setTimeout(r, 20)); return location.href;"),
-            app);
+  };
+  // History steps may come back from the page cache without a load: ask
+  // the page until it is the one expected.
+  const auto lands_on = [&](const std::string& title) {
+    return window.eval("for (let i = 0; i < 500 && document.title !== '" + title +
+                       "'; i++) await new Promise(r => setTimeout(r, 20)); return [document.title, location.href];");
+  };
+  step(back);
+  EXPECT_EQ(lands_on("One"), json::array({"One", app})) << back;
+  step(forward);
+  EXPECT_EQ(lands_on("Two"), json::array({"Two", app + "two/"})) << forward;
+  for (int i = 0; i < 3; ++i) step(back);
+  EXPECT_EQ(lands_on("One"), json::array({"One", app})) << "nothing before the first page";
   EXPECT_EQ(window.finish().status, 0);
+}
+
+void write_two_pages(const TempDir& site) {
+  site.write("app/index.html", "<!doctype html><title>One</title><p><a href='/app/two/'>two</a>");
+  site.write("app/two/index.html", "<!doctype html><title>Two</title><p>two");
+}
+
+TEST_F(Controls, BackAndForwardByTheMouseButtonsWithinTheWindowsHistory) {
+  write_two_pages(site);
+  walk_history(site.path(), "button 8", "button 9");
+}
+
+// Off: Alt+Left and Alt+Right never reach the window's shortcuts here,
+// though the mouse's buttons (above) take the same steps. Not yet known
+// whether the engine or the menu bar takes them first.
+TEST_F(Controls, DISABLED_BackAndForwardByKeyWithinTheWindowsHistory) {
+  write_two_pages(site);
+  walk_history(site.path(), "alt+Left", "alt+Right");
 }
 
 TEST_F(Controls, ZoomStepsByKeyAndCtrlWheelAndResets) {

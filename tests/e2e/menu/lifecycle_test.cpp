@@ -156,12 +156,7 @@ nlohmann::json run_in_page(DriveSession& driver, const TempDir& files, const std
   return result.is_null() ? nlohmann::json() : result["value"];
 }
 
-// Switched off: passed once, then WebKit answered the close at once in most
-// runs, without running the page's guard, though the field held typed text
-// and the page had focus. Not yet diagnosed (whether WebKit counts these
-// synthetic keys as the user's interaction with the page is the first
-// suspect).
-TEST(CloseQuestion, DISABLED_AGuardedPageIsAskedStayKeepsItsTextAndLeaveEndsWithZero) {
+TEST(CloseQuestion, AGuardedPageIsAskedStayKeepsItsTextAndLeaveEndsWithZero) {
   TempDir files;
   DriveSession driver({.page = guarded_page, .timeout_seconds = 180, .control = true});
   const auto window = loaded_window(driver);
