@@ -29,7 +29,9 @@ TEST(MediaType, ParsesAndSerialisesByTheMimeRules) {
   for (const auto& [text, serialised] : cases) {
     auto media = parse_media_type(text);
     ASSERT_EQ(media.has_value(), serialised.has_value()) << text;
-    if (media) EXPECT_EQ(media->serialise(), *serialised) << text;
+    if (media) {
+      EXPECT_EQ(media->serialise(), *serialised) << text;
+    }
   }
 }
 

@@ -62,7 +62,9 @@ TEST(LaunchAddress, EachAddressGoesWhereItBelongs) {
   for (const Case& c : cases) {
     const LaunchAddress routed = route_launch_address(c.text, home);
     EXPECT_EQ(routed.route, c.route) << c.text << ": " << routed.refusal;
-    if (c.route != LaunchRoute::refused) EXPECT_EQ(routed.address, c.address) << c.text;
+    if (c.route != LaunchRoute::refused) {
+      EXPECT_EQ(routed.address, c.address) << c.text;
+    }
   }
 }
 
