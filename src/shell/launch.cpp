@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "shell/build_config.h"
 #include "shell/launch_address.h"
@@ -20,20 +18,15 @@ void write_output_line(std::string_view line) {
   std::fflush(stdout);
 }
 
-int forget_permissions(const Effects& effects) {
+int forget_permission_answers(const Effects& effects) {
   const auto folder = user_state_folder();
-  if (!folder) {
-    write_output_line(no_permissions_line);
-    return 0;
-  }
-  const auto file = permissions_file(*folder);
-  std::error_code error;
-  const bool removed = std::filesystem::remove(file, error);
-  if (error) {
-    effects.write_error_line(std::string(forget_failure_prefix) + file.string() + ": " + error.message());
+  // No state folder at all: nothing was ever remembered.
+  const std::expected<bool, std::string> forgotten = folder ? forget_permissions(*folder) : false;
+  if (!forgotten) {
+    effects.write_error_line(std::string(forget_failure_prefix) + forgotten.error());
     return 1;
   }
-  write_output_line(removed ? permissions_forgotten_line : no_permissions_line);
+  write_output_line(*forgotten ? permissions_forgotten_line : no_permissions_line);
   return 0;
 }
 
@@ -52,7 +45,7 @@ bool open_in_browser(const std::string& address, const Effects& effects) {
 
 LaunchOutcome act_on_launch(std::span<const std::string> arguments, const Effects& effects) {
   const LaunchArguments launch = read_launch_arguments(arguments);
-  if (launch.forget_permissions) return {.end_status = forget_permissions(effects), .window_address = {}};
+  if (launch.forget_permissions) return {.end_status = forget_permission_answers(effects), .window_address = {}};
   if (!launch.address) return {};
   LaunchAddress routed = route_launch_address(*launch.address, build::home_domain);
   switch (routed.route) {

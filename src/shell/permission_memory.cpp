@@ -130,10 +130,11 @@ std::string format_permissions(const RememberedPermissions& remembered) {
   return text;
 }
 
-std::expected<void, std::string> forget_permissions(const std::filesystem::path& state_folder) {
+std::expected<bool, std::string> forget_permissions(const std::filesystem::path& state_folder) {
   const auto file = permissions_file(state_folder);
-  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return std::unexpected(failure("cannot remove", file, errno));
-  return {};
+  if (::unlink(file.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  return std::unexpected(failure("cannot remove", file, errno));
 }
 
 PermissionMemory::PermissionMemory(std::optional<std::filesystem::path> file) : file_(std::move(file)) {

@@ -42,8 +42,9 @@ std::filesystem::path permissions_file(const std::filesystem::path& state_folder
 RememberedPermissions parse_permissions(std::string_view text);
 std::string format_permissions(const RememberedPermissions& remembered);
 
-// Removes the file of answers in `state_folder`; no file is no error.
-std::expected<void, std::string> forget_permissions(const std::filesystem::path& state_folder);
+// Removes the file of answers in `state_folder`: true when there was one.
+// No file is no error.
+std::expected<bool, std::string> forget_permissions(const std::filesystem::path& state_folder);
 
 // The answers of this run, read once from `file` and written back after
 // each new one. Without a file (no state folder) they last for the run.
