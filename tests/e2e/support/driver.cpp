@@ -14,11 +14,15 @@ std::filesystem::path shell_path() { return build_path("src/app/veltrano_desktop
 
 // A window closed while its page still starts takes the engine's bus proxy
 // with it; the sandboxed web process (process 2 in its namespace) then says
-// it has no bus, after GLib's empty line. Nothing of the shell's.
+// it has no bus, or trips over an object already gone, after GLib's empty
+// line. The shell runs no code in that process: nothing of the shell's.
 bool is_sandbox_teardown_noise(std::string_view line) {
-  return line.starts_with("** (") && line.find(":2): WARNING **: ") != std::string_view::npos &&
-         (line.find("Failed to connect to bus") != std::string_view::npos ||
-          line.find("Can't connect to a11y bus") != std::string_view::npos);
+  const bool bus_gone = line.starts_with("** (") && line.find(":2): WARNING **: ") != std::string_view::npos &&
+                        (line.find("Failed to connect to bus") != std::string_view::npos ||
+                         line.find("Can't connect to a11y bus") != std::string_view::npos);
+  const bool object_gone = line.starts_with("(WebKitWebProcess:2): GLib-GObject-CRITICAL **: ") &&
+                           line.find("assertion 'G_IS_OBJECT (object)' failed") != std::string_view::npos;
+  return bus_gone || object_gone;
 }
 
 std::string unexpected_errors(const std::string& error_output) {
