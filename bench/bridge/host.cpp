@@ -18,10 +18,10 @@
 // Beside the bridge stand bare transports with no shell logic at all, which
 // answer at once on the main thread: a "bench-floor" scheme ("/echo" sends
 // the request body back, "/large" sends the 10 MB answer) and a
-// "benchFloor" message handler in the page's world (a posted JSON text comes
-// back in a script; "large" brings the 10 MB answer through JSON.parse). The
-// page times them the same way, which gives the engine's own cost of each
-// transfer on the same machine at the same moment.
+// "benchFloor" message handler with reply in the page's world (the reply is
+// the posted JSON text, or for "large" the 10 MB answer, which the page
+// parses). The page times them the same way, which gives the engine's own
+// cost of each transfer on the same machine at the same moment.
 //
 // A third floor adds to the bare one exactly the hand-over the bridge must
 // make and nothing else: the main loop passes the request to a worker of a
@@ -49,8 +49,8 @@
 
 #include "bridge/bridge_runtime.h"
 #include "bridge/init_scripts.h"
+#include "bridge/message_answer.h"
 #include "bridge/message_transport.h"
-#include "bridge/result_script.h"
 #include "bridge/scheme_transport.h"
 #include "bridge/shell_grants.h"
 #include "shell/build_config.h"
@@ -115,12 +115,11 @@ nlohmann::json records(std::size_t count) {
   return out;
 }
 
-// The floors' state: the view they answer in, the large answer in both
-// forms (made once), and the hand-over floor's worker.
+// The floors' state: the view they answer in, the large answer (made once),
+// and the hand-over floor's worker.
 struct Floor {
   WebKitWebView* view = nullptr;
   std::shared_ptr<const std::string> large;
-  std::string large_script;  // __benchFloorAnswer(JSON.parse('...'))
   platform::SignalConnection message_connection;
   platform::SignalConnection handover_connection;
   support::WorkerPool handover{1};
@@ -176,39 +175,52 @@ void answer_floor_request(WebKitURISchemeRequest* request, gpointer data) {
   });
 }
 
-std::string message_text(WebKitJavascriptResult* result) {
-  GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-  return text ? text.get() : "";
-}
+// A reply to a floor message: the posted text, or for "large" the prepared
+// answer. Main thread only.
+class FloorReply {
+ public:
+  FloorReply(WebKitScriptMessageReply* reply, JSCValue* message)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {
+    GCharPtr text(jsc_value_to_string(message));
+    echo_ = text ? text.get() : "";
+  }
+  ~FloorReply() { webkit_script_message_reply_unref(reply_); }
+  FloorReply(const FloorReply&) = delete;
+  FloorReply& operator=(const FloorReply&) = delete;
 
-// A posted JSON text comes back as a literal; "large" (empty here) as the
-// prepared script, which is not copied.
-const std::string& floor_script(const Floor& floor, const std::string& echo) {
-  return echo.empty() ? floor.large_script : echo;
-}
-std::string echo_script(const std::string& message) {
-  return message == "large" ? std::string() : "window.__benchFloorAnswer(" + message + ")";
-}
+  void send(const Floor& floor) {
+    const std::string& text = echo_ == "large" ? *floor.large : echo_;
+    GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
+    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context_.get(), bytes.get()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
 
-void evaluate(WebKitWebView* view, const std::string& script) {
-  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-}
+ private:
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+  std::string echo_;
+};
 
 // Answers a "benchFloor" message at once.
-void answer_floor_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  const auto* floor = static_cast<const Floor*>(data);
-  evaluate(floor->view, floor_script(*floor, echo_script(message_text(result))));
+gboolean answer_floor_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                              gpointer data) {
+  FloorReply(reply, message).send(*static_cast<const Floor*>(data));
+  return TRUE;
 }
 
-// Answers a "benchHandover" message after a round trip through the worker,
-// which writes the script as the bridge's worker does.
-void answer_handover_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// Answers a "benchHandover" message after a round trip through the worker.
+gboolean answer_handover_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                 gpointer data) {
   auto* floor = static_cast<Floor*>(data);
-  floor->handover.post([floor, message = message_text(result)] {
-    platform::gtk::run_on_main_loop(
-        [floor, script = echo_script(message)] { evaluate(floor->view, floor_script(*floor, script)); });
+  auto pending = std::make_shared<FloorReply>(reply, message);
+  floor->handover.post([floor, pending]() mutable {
+    platform::gtk::run_on_main_loop([floor, pending = std::move(pending)]() mutable {
+      pending->send(*floor);
+      pending.reset();  // WebKit's objects go on the main thread
+    });
   });
+  return TRUE;
 }
 
 void install_floor(WebKitWebView* view, Floor& floor) {
@@ -220,12 +232,12 @@ void install_floor(WebKitWebView* view, Floor& floor) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bench-floor");
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  webkit_user_content_manager_register_script_message_handler(content, "benchFloor");
-  floor.message_connection = platform::SignalConnection(content, "script-message-received::benchFloor",
-                                                              G_CALLBACK(answer_floor_message), &floor);
-  webkit_user_content_manager_register_script_message_handler(content, "benchHandover");
-  floor.handover_connection = platform::SignalConnection(content, "script-message-received::benchHandover",
-                                                               G_CALLBACK(answer_handover_message), &floor);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "benchFloor", nullptr);
+  floor.message_connection = platform::SignalConnection(
+      content, "script-message-with-reply-received::benchFloor", G_CALLBACK(answer_floor_message), &floor);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "benchHandover", nullptr);
+  floor.handover_connection = platform::SignalConnection(
+      content, "script-message-with-reply-received::benchHandover", G_CALLBACK(answer_handover_message), &floor);
 }
 
 // Answers with what it was sent: JSON as JSON, bytes as bytes.
@@ -272,16 +284,16 @@ platform::SchemeHandler with_scheme_route(platform::SchemeHandler bridge, Floor&
 
 // The bridge's message handler, with route calls taken by the route floor.
 platform::MessageHandler with_message_route(platform::MessageHandler bridge, Floor& floor) {
-  return [bridge = std::move(bridge), &floor](std::weak_ptr<platform::WebView> view, platform::PostedMessage message) {
-    if (message.body.find(route_command) == std::string::npos) return bridge(view, std::move(message));
+  return [bridge = std::move(bridge), &floor](std::weak_ptr<platform::WebView> view, platform::PostedMessage message,
+                                              platform::MessageReply reply) {
+    if (message.body.find(route_command) == std::string::npos) {
+      return bridge(view, std::move(message), std::move(reply));
+    }
     auto call = bridge::read_posted_message(message);
-    if (!call) return bridge(view, std::move(message));
+    if (!call) return bridge(view, std::move(message), std::move(reply));
     auto shared = std::make_shared<bridge::BridgeRequest>(std::move(*call));
-    floor.handover.post([&floor, shared, view] {
-      if (auto target = view.lock()) {
-        (void)target->evaluate_script(
-            bridge::settle_script(route_result(*shared, *floor.large), shared->callback, shared->error));
-      }
+    floor.handover.post([&floor, shared, reply = std::move(reply)] {
+      reply(bridge::settle_answer(route_result(*shared, *floor.large), shared->callback, shared->error));
     });
   };
 }
@@ -316,9 +328,7 @@ int run(const Arguments& args) {
   bridge::PluginRegistry plugins;
   // Written once, up front: the bench times the bridge, not the JSON writer.
   const auto large = std::make_shared<const std::string>(bridge::to_json_text(records(large_records)));
-  Floor floor{.large = large, .large_script = "window.__benchFloorAnswer(JSON.parse('"};
-  bridge::append_single_quoted_body(floor.large_script, *large);
-  floor.large_script += "'))";
+  Floor floor{.large = large};
   plugins.add(bench_plugin(large, [&](const nlohmann::json& figures) {
     std::cout << figures.dump() << std::endl;
     status = figures.contains("error") ? 1 : 0;

@@ -104,8 +104,4 @@ std::expected<BridgeRequest, std::string> parse_bridge_message(std::string_view 
   return out;
 }
 
-std::string json_error_script(std::string_view message) {
-  return "console.error(" + json_string_literal("JSON error: " + std::string(message)) + ")";
-}
-
 }  // namespace veltrano::bridge

@@ -33,8 +33,4 @@ bool is_valid_header_value(std::string_view value);
 // JSON `payload`. Failures carry the reader's message.
 std::expected<BridgeRequest, std::string> parse_bridge_message(std::string_view text, const url::Url& caller);
 
-// The script that reports a message that could not be read:
-// console.error("JSON error: <message>").
-std::string json_error_script(std::string_view message);
-
 }  // namespace veltrano::bridge

@@ -36,15 +36,16 @@ platform::SchemeHandler BridgeRuntime::scheme_handler() {
 }
 
 platform::MessageHandler BridgeRuntime::message_handler() {
-  return [self = shared_from_this()](std::weak_ptr<platform::WebView> view, platform::PostedMessage message) {
+  return [self = shared_from_this()](std::weak_ptr<platform::WebView> view, platform::PostedMessage message,
+                                     platform::MessageReply reply) {
     auto call = read_posted_message(message);
     auto live = view.lock();
     if (!live) return;  // nobody is left to tell
     if (!call) {
-      if (const MessageRefusal& refusal = call.error()) (void)live->evaluate_script(*refusal);
+      if (MessageRefusal& refusal = call.error()) reply(std::move(*refusal));
       return;
     }
-    Responder respond = message_responder(view, call->callback, call->error);
+    Responder respond = message_responder(std::move(reply), call->callback, call->error);
     self->dispatch(std::move(*call), std::move(live), std::move(respond));
   };
 }

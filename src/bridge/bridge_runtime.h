@@ -19,8 +19,8 @@
 //   but work that waits long (a notification's delivery) goes elsewhere, or
 //   a few such waits would hold every worker.
 // - Responders and channels may be used from any thread. The platform hands
-//   a scheme answer, and every script a result or a channel message becomes,
-//   to the main loop.
+//   a scheme answer, a message's reply and every script a channel message
+//   becomes to the main loop.
 // - Crossing between threads costs a wake-up of the thread on the other
 //   side, the dearest step of a call, so each crossing wakes as little as
 //   it can: dispatch wakes a sleeping

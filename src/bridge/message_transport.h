@@ -1,9 +1,9 @@
 #pragma once
 // The post-message transport: each call is a JSON text posted to the "ipc"
-// message handler; the outcome goes back as a script evaluated in the page.
+// message handler; the outcome goes back as the message's reply, an answer
+// text the page's entry script reads (bridge/message_answer.h).
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,7 +13,7 @@
 
 namespace veltrano::bridge {
 
-// What the page is told about a message that was not read: the script that
+// What the page is told about a message that was not read: the answer that
 // reports why in its console, or nothing at all for a message from a frame
 // whose address does not parse (an opaque origin, "null").
 using MessageRefusal = std::optional<std::string>;
@@ -23,9 +23,8 @@ using MessageReading = std::expected<BridgeRequest, MessageRefusal>;
 
 MessageReading read_posted_message(const platform::PostedMessage& message);
 
-// The responder that settles the call in the page with a result script.
-// It holds the view weakly: a command that outlives the page must not keep
-// the web view alive.
-Responder message_responder(std::weak_ptr<platform::WebView> view, std::uint32_t callback, std::uint32_t error);
+// The responder that settles the call in the page through the message's
+// reply. A command that outlives the page only finds nobody to read it.
+Responder message_responder(platform::MessageReply reply, std::uint32_t callback, std::uint32_t error);
 
 }  // namespace veltrano::bridge

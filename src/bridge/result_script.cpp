@@ -101,12 +101,4 @@ std::string bytes_as_json_array(std::string_view bytes) {
   return out;
 }
 
-std::string settle_script(const BridgeResult& result, std::uint32_t callback, std::uint32_t error) {
-  if (auto* text = std::get_if<JsonText>(&result.outcome)) return result_script(callback, text->text);
-  if (auto* bytes = std::get_if<RawBytes>(&result.outcome)) {
-    return result_script(callback, bytes_as_json_array(bytes->data));
-  }
-  return result_script(error, to_json_text(std::get<ErrorValue>(result.outcome).value));
-}
-
 }  // namespace veltrano::bridge

@@ -29,11 +29,6 @@ std::string callback_script(std::uint32_t callback, std::string_view expression)
 // object or array.
 std::string result_script(std::uint32_t callback, std::string_view json_text, const ResultScriptLimits& limits = {});
 
-// The script that settles a call answered with `result`: success ids get
-// the JSON text or the bytes as an array of numbers, the error id the error
-// value as JSON.
-std::string settle_script(const BridgeResult& result, std::uint32_t callback, std::uint32_t error);
-
 // Bytes as a JSON array of numbers: "[1,2,255]".
 std::string bytes_as_json_array(std::string_view bytes);
 

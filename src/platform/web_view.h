@@ -61,6 +61,11 @@ struct PostedMessage {
   std::string frame_url;  // address of the frame that posted it
   bool from_main_frame = false;
 };
-using MessageHandler = std::function<void(std::weak_ptr<WebView>, PostedMessage)>;
+// Answers one posted message with a text handed to the page script that
+// posted it, which reads it. Callable from any thread, at most once; the
+// answer is handed to the main loop. Destroying it unanswered leaves the
+// page's side with nothing to read.
+using MessageReply = std::function<void(std::string)>;
+using MessageHandler = std::function<void(std::weak_ptr<WebView>, PostedMessage, MessageReply)>;
 
 }  // namespace veltrano::platform

@@ -7,6 +7,11 @@
 // call, and no invoke key inside one, ever passes the window's "message"
 // event or anything else a page can listen to or replace.
 //
+// Answers come back the same way, as events on the element (see
+// bridge/message_answer.h for their form), and are read here with what
+// this script kept at document start, so that no function a page replaced
+// or watches later is asked to read one.
+//
 // The two scripts may run in either order: this one asks, the forwarder
 // announces; whichever comes second completes the meeting, and neither
 // leaves a listener behind once it is done.
@@ -16,17 +21,38 @@
   var ASK_EVENT = 'veltrano-ipc-ask';
   var TAKEN_EVENT = 'veltrano-ipc-taken'; // on the element, once this side has it
   var MESSAGE_EVENT = 'veltrano-ipc-message';
+  var ANSWER_EVENT = 'veltrano-ipc-answer'; // on the element, from the forwarder
 
   var CustomEventType = window.CustomEvent;
   var EventType = window.Event;
   var dispatch = EventTarget.prototype.dispatchEvent;
   var freeze = Object.freeze;
+  var apply = Reflect.apply;
+  var parse = JSON.parse;
+  var detailOf = Object.getOwnPropertyDescriptor(CustomEventType.prototype, 'detail').get;
   var send = null;
+
+  // [id, value] settles a call, as window.__SHELL_INTERNALS__.runCallback(id,
+  // value) would; a string reports a message that could not be read. What
+  // a callback throws stays here, as it would in an evaluated script.
+  function receiveAnswer(event) {
+    try {
+      var answer = parse(apply(detailOf, event, []));
+      if (typeof answer === 'string') {
+        console.error(answer);
+      } else {
+        window.__SHELL_INTERNALS__.runCallback(answer[0], answer[1]);
+      }
+    } catch (ignored) {
+      // nobody to tell
+    }
+  }
 
   function takePort(event) {
     if (send) return;
     var port = event.relatedTarget;
     window.removeEventListener(PORT_EVENT, takePort);
+    port.addEventListener(ANSWER_EVENT, receiveAnswer);
     send = dispatch.bind(port);
     send(new EventType(TAKEN_EVENT));
   }

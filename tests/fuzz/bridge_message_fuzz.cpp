@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "bridge/bridge_message.h"
+#include "bridge/message_answer.h"
 #include "bridge/result_script.h"
 #include "fuzz_target.h"
 #include "script_string_reader.h"
@@ -34,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto request = bridge::parse_bridge_message(text, frame);
   if (!request) {
-    const std::string script = bridge::json_error_script(request.error());
-    fuzz::check(script.starts_with("console.error(\"JSON error: ") && script.ends_with("\")"));
+    const std::string answer = bridge::json_error_answer(request.error());
+    fuzz::check(answer.starts_with("\"JSON error: ") && answer.ends_with("\""));
     return 0;
   }
   // The payload as the page would get it back. With no room for literals,

@@ -163,22 +163,64 @@ std::optional<PostedMessage> read_forwarded(std::string_view text) {
   return PostedMessage{std::string(text), std::string(top ? href : origin), top};
 }
 
-void receive_ipc_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// A message waiting for its reply. As with a scheme request, the reply may
+// be given from any thread but WebKit is only touched on the main loop. An
+// unanswered reply, let go there, answers the forwarder with nothing, which
+// it ignores. The reply's value is made in the script context the message
+// arrived in, kept for it: the engine's own, so no context of ours is made.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCValue* message)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {}
+  ~PendingReply() {
+    if (reply_) run_on_main_loop([reply = std::move(reply_), context = std::move(context_)]() mutable {
+      reply.reset();
+      context.reset();
+    });
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  // Main thread only.
+  void send(const std::string& answer) {
+    if (!reply_) return;
+    GBytesPtr bytes(g_bytes_new_static(answer.data(), answer.size()));
+    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context_.get(), bytes.get()));
+    webkit_script_message_reply_return_value(reply_.get(), value.get());
+    reply_.reset();
+    context_.reset();
+  }
+
+ private:
+  Owner<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
+  GObjectPtr<JSCContext> context_;
+};
+
+gboolean receive_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer data) {
   auto* transport = static_cast<ViewTransport*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!value || !jsc_value_is_string(value)) return;
+  if (!value || !jsc_value_is_string(value)) return TRUE;
   GCharPtr text(jsc_value_to_string(value));
-  if (!text) return;
-  if (auto message = read_forwarded(text.get())) transport->message(transport->handle, std::move(*message));
+  if (!text) return TRUE;
+  auto message = read_forwarded(text.get());
+  if (!message) return TRUE;
+  auto pending = std::make_shared<PendingReply>(reply, value);
+  transport->message(transport->handle, std::move(*message), [pending](std::string answer) {
+    run_on_main_loop([pending, answer = std::move(answer)] { pending->send(answer); });
+  });
+  return TRUE;
 }
 
 void install_message_handler(ViewTransport& transport, WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   // The handler exists only in the forwarder's world: page scripts cannot
-  // post to it directly.
-  webkit_user_content_manager_register_script_message_handler_in_world(content, ipc_name, ipc_world);
-  const gulong id =
-      g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(receive_ipc_message), &transport);
+  // post to it directly. Each message is answered by its reply, which the
+  // forwarder passes on to the page's entry script: no script is evaluated
+  // in the page per call.
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, ipc_name, ipc_world);
+  const gulong id = g_signal_connect(content, "script-message-with-reply-received::ipc",
+                                     G_CALLBACK(receive_ipc_message), &transport);
   transport.message_connection = std::make_unique<SignalConnection>(content, id);
 
   const std::string source(gtk_scripts::embedded::ipc_forwarder_js);

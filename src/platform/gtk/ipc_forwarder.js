@@ -13,12 +13,17 @@
 // is rebuilt there and read member by member. Neither an origin nor an
 // address can hold a line break, so the message after them needs no
 // escaping.
+//
+// The native side answers each message by its reply, a text this script
+// hands back the same way, as an event on the element, for the entry to
+// read. A message left unanswered gets no text, and the page nothing.
 (function () {
   'use strict';
   var PORT_EVENT = 'veltrano-ipc-port';
   var ASK_EVENT = 'veltrano-ipc-ask';
   var TAKEN_EVENT = 'veltrano-ipc-taken';
   var MESSAGE_EVENT = 'veltrano-ipc-message';
+  var ANSWER_EVENT = 'veltrano-ipc-answer';
 
   var handler = window.webkit.messageHandlers.ipc;
   var port = document.createElement('veltrano-ipc');
@@ -26,8 +31,13 @@
   port.addEventListener(MESSAGE_EVENT, function (event) {
     var message = event.detail;
     if (typeof message !== 'string') return;
-    handler.postMessage('1\n' + window.location.origin + '\n' + window.location.href + '\n' + message);
+    handler.postMessage('1\n' + window.location.origin + '\n' + window.location.href + '\n' + message)
+      .then(answer, function () {});
   });
+
+  function answer(text) {
+    if (typeof text === 'string') port.dispatchEvent(new CustomEvent(ANSWER_EVENT, { detail: text }));
+  }
 
   // The entry may have run first and asked already, or run later and ask
   // then: announce now, and once more when asked, until the entry has it.

@@ -103,12 +103,5 @@ TEST(BridgeMessage, RefusesTextThatIsNotAnObjectOrNotJson) {
   EXPECT_EQ(parse_bridge_message(deep, frame()).error(), "recursion limit exceeded");
 }
 
-TEST(BridgeMessage, JsonErrorScriptQuotesTheMessageAsAStringLiteral) {
-  EXPECT_EQ(json_error_script("missing field `cmd`"), R"(console.error("JSON error: missing field `cmd`"))");
-  // Quotes, line breaks, line separators and bytes that are not UTF-8 stay
-  // inside the literal.
-  EXPECT_EQ(json_error_script("a\"b\n\xe2\x80\xa8\xff"), R"(console.error("JSON error: a\"b\n\u2028\ufffd"))");
-}
-
 }  // namespace
 }  // namespace veltrano::bridge

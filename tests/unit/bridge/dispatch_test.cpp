@@ -7,6 +7,7 @@
 
 #include "bridge/bridge_message.h"
 #include "bridge/bridge_runtime.h"
+#include "bridge/message_answer.h"
 #include "bridge/shell_grants.h"
 #include "recording_web_view.h"
 #include "support/json_decode.h"
@@ -261,28 +262,33 @@ TEST_F(Runtime, ChannelDataTravelsThroughTheFetchCommand) {
             R"("invalid channel ID")");
 }
 
-TEST_F(Runtime, ServesPostedMessagesWithResultScripts) {
+TEST_F(Runtime, ServesPostedMessagesWithAnswersByReply) {
   auto message = [&](std::string_view command, std::string_view key_text) {
     return json{{"cmd", command},       {"callback", 5},
                 {"error", 6},           {"payload", {{"options", json::object()}}},
                 {"options", nullptr},   {"__SHELL_INVOKE_KEY__", key_text}}
         .dump();
   };
+  Inbox<std::string> answers;
+  auto reply = [&answers](std::string answer) { answers.put(std::move(answer)); };
   auto handler = runtime->message_handler();
-  handler(view, {message("plugin:notification|is_permission_granted", key()), "https://veltrano.com/app", true});
-  handler(view, {message("plugin:notification|get_active", key()), "https://veltrano.com/app", true});
-  handler(view, {message("plugin:notification|notify", key()), "https://evil.example/", false});
-  handler(view, {"{\"cmd\":", "https://veltrano.com/app", true});
+  handler(view, {message("plugin:notification|is_permission_granted", key()), "https://veltrano.com/app", true}, reply);
+  handler(view, {message("plugin:notification|get_active", key()), "https://veltrano.com/app", true}, reply);
+  handler(view, {message("plugin:notification|notify", key()), "https://evil.example/", false}, reply);
+  handler(view, {"{\"cmd\":", "https://veltrano.com/app", true}, reply);
 
-  std::vector<std::string> scripts = view->wait_for(4);
-  ASSERT_EQ(scripts.size(), 4u);
-  std::sort(scripts.begin(), scripts.end());
-  EXPECT_EQ(scripts, (std::vector<std::string>{
-                         json_error_script(json_decode::parse("{\"cmd\":").error()),
-                         "window.__SHELL_INTERNALS__.runCallback(5, true)",
-                         R"(window.__SHELL_INTERNALS__.runCallback(6, "Command get_active not found"))",
-                         R"(window.__SHELL_INTERNALS__.runCallback(6, "Command plugin:notification|notify not allowed by ACL"))",
-                     }));
+  answers.wait(4);
+  std::vector<std::string> got;
+  for (std::size_t n = 1; n <= answers.size(); ++n) got.push_back(answers.wait(n));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     json_error_answer(json_decode::parse("{\"cmd\":").error()),
+                     R"([5,true])",
+                     R"([6,"Command get_active not found"])",
+                     R"([6,"Command plugin:notification|notify not allowed by ACL"])",
+                 }));
+  // Answers travel by reply only: nothing is evaluated in the page.
+  EXPECT_TRUE(view->scripts().empty());
 }
 
 TEST_F(Runtime, IgnoresPostedMessagesItCannotPlace) {
@@ -293,17 +299,20 @@ TEST_F(Runtime, IgnoresPostedMessagesItCannotPlace) {
                                 {"payload", json::object()},
                                 {"__SHELL_INVOKE_KEY__", key()}}
                                .dump();
+  Inbox<std::string> answers;
+  auto reply = [&answers](std::string answer) { answers.put(std::move(answer)); };
   // An opaque origin (a sandboxed frame) has no address to check.
-  handler(view, {good, "null", false});
+  handler(view, {good, "null", false}, reply);
   // A view that is gone has nobody to answer.
   std::weak_ptr<platform::WebView> gone = std::make_shared<RecordingWebView>();
-  handler(gone, {good, "https://veltrano.com/", true});
+  handler(gone, {good, "https://veltrano.com/", true}, reply);
   // A wrong key is dropped and reported.
   auto wrong = json::parse(good);
   wrong["__SHELL_INVOKE_KEY__"] = "";
-  handler(view, {wrong.dump(), "https://veltrano.com/", true});
+  handler(view, {wrong.dump(), "https://veltrano.com/", true}, reply);
 
   EXPECT_TRUE(view->scripts().empty());
+  EXPECT_EQ(answers.size(), 0u);
   EXPECT_EQ(error_lines, std::vector<std::string>{std::string(wrong_key_line)});
   EXPECT_EQ(calls.size(), 0u);
 }
@@ -315,6 +324,8 @@ TEST_F(Runtime, TenThousandCallsInFlightAreEachAnsweredOnce) {
   Inbox<std::pair<std::uint32_t, std::string>> scheme_answers;  // callback id, body
   auto scheme = runtime->scheme_handler();
   auto message = runtime->message_handler();
+  Inbox<std::string> message_answers;
+  auto reply = [&message_answers](std::string answer) { message_answers.put(std::move(answer)); };
   for (std::uint32_t id = 1; id <= calls_per_transport; ++id) {
     auto request = post("plugin:notification|is_permission_granted");
     request.headers[3].value = std::to_string(id);
@@ -326,10 +337,11 @@ TEST_F(Runtime, TenThousandCallsInFlightAreEachAnsweredOnce) {
                         {"payload", json::object()},
                         {"__SHELL_INVOKE_KEY__", key()}}
                        .dump(),
-                   "https://veltrano.com/app", true});
+                   "https://veltrano.com/app", true},
+            reply);
   }
   scheme_answers.wait(calls_per_transport);
-  view->wait_for(calls_per_transport);
+  message_answers.wait(calls_per_transport);
   runtime->shutdown();  // every call has been answered by now; nothing more may come
 
   std::vector<int> scheme_seen(calls_per_transport + 1), message_seen(calls_per_transport + 1);
@@ -338,10 +350,10 @@ TEST_F(Runtime, TenThousandCallsInFlightAreEachAnsweredOnce) {
     ASSERT_EQ(body, "true") << "scheme call " << id;
     ++scheme_seen.at(id);
   }
-  for (const std::string& script : view->scripts()) {
-    constexpr std::string_view head = "window.__SHELL_INTERNALS__.runCallback(";
-    ASSERT_TRUE(script.starts_with(head) && script.ends_with(", true)")) << script;
-    ++message_seen.at(std::stoul(script.substr(head.size())));
+  for (std::size_t n = 1; n <= message_answers.size(); ++n) {
+    const std::string answer = message_answers.wait(n);
+    ASSERT_TRUE(answer.starts_with("[") && answer.ends_with(",true]")) << answer;
+    ++message_seen.at(std::stoul(answer.substr(1)));
   }
   for (std::uint32_t id = 1; id <= calls_per_transport; ++id) {
     ASSERT_EQ(scheme_seen[id], 1) << "scheme call " << id;

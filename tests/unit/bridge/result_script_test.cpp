@@ -77,22 +77,5 @@ TEST(ResultScript, FallsBackToTheLiteralWhenTheEscapedTextIsTooLong) {
   EXPECT_EQ(result_script(1, R"(['ab'])", limits), std::string(prefix) + R"(1, ['ab']))");
 }
 
-TEST(ResultScript, SettlesWithTheSuccessOrTheErrorId) {
-  EXPECT_EQ(settle_script(BridgeResult::json("true"), 1, 2), std::string(prefix) + "1, true)");
-  EXPECT_EQ(settle_script(BridgeResult::bytes(std::string("\x00\x7f\xff", 3)), 1, 2),
-            std::string(prefix) + "1, [0,127,255])");
-  EXPECT_EQ(settle_script(BridgeResult::bytes(""), 1, 2), std::string(prefix) + "1, [])");
-  EXPECT_EQ(settle_script(BridgeResult::rejection("Command x not found"), 1, 2),
-            std::string(prefix) + R"(2, "Command x not found"))");
-  EXPECT_EQ(settle_script(BridgeResult::error({{"code", 3}}), 1, 2), std::string(prefix) + R"(2, {"code":3}))");
-}
-
-TEST(ResultScript, LargeByteResultsTakeTheParseFormToo) {
-  const std::string bytes(4000, '\x01');  // "[1,1,...]": 8001 bytes
-  EXPECT_EQ(settle_script(BridgeResult::bytes(bytes), 1, 2), std::string(prefix) + "1, " + bytes_as_json_array(bytes) + ")");
-  const std::string more(6000, '\x01');  // 12001 bytes
-  EXPECT_EQ(settle_script(BridgeResult::bytes(more), 1, 2), parse_form(1, bytes_as_json_array(more)));
-}
-
 }  // namespace
 }  // namespace veltrano::bridge

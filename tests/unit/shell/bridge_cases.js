@@ -45,7 +45,8 @@ class MouseEvent extends Event {
 
 // The forwarder's string as the native side reads it: a line each for
 // whether the top window sent it, the origin and the address, then the
-// message, line breaks and all.
+// message, line breaks and all. The native side answers by `reply(text)`,
+// or leaves it unanswered with `reply(undefined)`.
 function readForwarded(text) {
   if (typeof text !== 'string') return { unreadable: text };
   const lines = text.split('\n');
@@ -57,7 +58,7 @@ function readForwarded(text) {
 // forwarder in another realm standing in for the shell's script world, first
 // or last (or not at all). Both share the window's event listeners and the document, as two
 // worlds of one frame do; the forwarder's native handler records what it is
-// given in `posted`. `before(window)` runs first, as nothing in a real page
+// given in `posted`, each with the `reply` that settles its promise. `before(window)` runs first, as nothing in a real page
 // can.
 function page(before, { forwarder = 'last' } = {}) {
   const context = vm.createContext({});
@@ -122,7 +123,9 @@ function page(before, { forwarder = 'last' } = {}) {
     window: worldWindow,
     document,
     location: { href: PAGE_URL, origin: new URL(PAGE_URL).origin },
-    webkit: { messageHandlers: { ipc: { postMessage: (text) => page.posted.push(readForwarded(text)) } } },
+    webkit: { messageHandlers: { ipc: { postMessage: (text) => new Promise((reply) => {
+      page.posted.push(Object.assign(readForwarded(text), { reply }));
+    }) } } },
   });
   const forward = () => vm.runInContext(FORWARDER, world, { filename: 'ipc_forwarder.js' });
   if (before) before(window);
@@ -238,8 +241,8 @@ const cases = {
       ['plugin:notification|notify', { title: 'hi' }, { headers: { A: 'b' }, customProtocolIpcBlocked: true }, KEY],
       'message');
     same(String(sent.callback), p.fetches[0].headers.get('shell-callback'), 'same call resent');
-    // The native side answers with a result script.
-    p.internals.runCallback(sent.callback, 'delivered');
+    // The native side answers by the message's reply.
+    p.posted[0].reply(JSON.stringify([sent.callback, 'delivered']));
     same(await settle(first), { value: 'delivered' }, 'first call');
 
     // Later calls never try the scheme again; byte payloads travel as arrays.
@@ -254,6 +257,36 @@ const cases = {
     const fresh = page();
     fresh.internals.invoke('third');
     same([fresh.fetches.length, fresh.posted.length], [1, 0], 'fresh document');
+  },
+
+  async 'answers by reply settle their calls in any order, report unreadable messages and may never come'() {
+    const p = page();
+    p.respond = () => { throw new TypeError('Load failed'); };
+    const calls = [0, 1, 2, 3].map((n) => settle(p.internals.invoke('plugin:a|b', { n })));
+    await tick();
+    same(p.posted.length, 4, 'posted');
+    const [a, b, c, d] = p.posted.map((m) => JSON.parse(m.message));
+    p.posted[2].reply(JSON.stringify([c.error, { code: 3, text: 'it\'s "bad"\u2028' }]));
+    p.posted[0].reply(JSON.stringify([a.callback, [1, 2, 255]]));
+    // A wrong key: the native side lets the reply go unanswered.
+    p.posted[1].reply(undefined);
+    p.posted[3].reply(JSON.stringify('JSON error: missing field `cmd`'));
+    await tick();
+    same(await Promise.race([calls[1], tick().then(() => 'pending')]), 'pending', 'unanswered call');
+    same(await calls[0], { value: [1, 2, 255] }, 'answered call');
+    same(await calls[2], { error: { code: 3, text: 'it\'s "bad"\u2028' } }, 'refused call');
+    same(await Promise.race([calls[3], tick().then(() => 'pending')]), 'pending', 'unreadable call');
+    same(p.errors, [['JSON error: missing field `cmd`']], 'console errors');
+    same([b.callback, d.callback].every((id) => p.internals.callbacks.has(id)), true, 'callbacks kept');
+    // An answer for a callback that is gone warns, as a late result script would.
+    const late = page();
+    late.respond = p.respond;
+    late.internals.invoke('x');
+    await tick();
+    late.posted[0].reply(JSON.stringify([12345, 'late']));
+    await tick();
+    same(late.warnings.length, 2, 'warnings');
+    check(String(late.warnings[1][0]).startsWith("Couldn't find callback id 12345"), `warning ${late.warnings[1]}`);
   },
 
   async 'an unreadable answer body also falls back'() {
