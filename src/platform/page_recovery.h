@@ -30,6 +30,10 @@ struct LoadFailure {
   // The view shows no page of the application that the failure leaves in
   // place: nothing was shown yet, or only the shell's own page.
   bool blank = false;
+  // The engine had already put the failed load's empty document on screen
+  // in place of the page it came from (it commits a redirect before it
+  // refuses where the redirect leads).
+  bool replaced = false;
 };
 
 // Why the web content process ended.
@@ -56,10 +60,11 @@ struct ShellPage {
   friend bool operator==(const ShellPage&, const ShellPage&) = default;
 };
 
-// The shell's answer; both empty: leave the view as it is.
+// The shell's answer; all empty: leave the view as it is.
 struct FailureAnswer {
   std::optional<std::string> load;  // load this address now
   std::optional<ShellPage> page;    // show this page
+  bool back = false;                // go back to the page before in the window's history
 
   friend bool operator==(const FailureAnswer&, const FailureAnswer&) = default;
 };

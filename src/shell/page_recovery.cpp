@@ -114,9 +114,10 @@ platform::FailureAnswer PageRecovery::load_failed(const platform::LoadFailure& f
 platform::FailureAnswer PageRecovery::cannot_show(const platform::LoadFailure& failure) {
   // A load the shell or the engine stopped on purpose (a refused redirect,
   // a download) leaves the page it started from; nothing to say.
-  if (failure.kind == LoadErrorKind::interrupted && !failure.blank) return {};
+  if (failure.kind == LoadErrorKind::interrupted && !failure.blank && !failure.replaced) return {};
   write_error_line_(std::string(diagnostic_prefix) + "cannot show " + failure.address + ": " + failure.reason);
-  if (!failure.blank) return {};
+  // The page the load started from: still on screen, or one step back.
+  if (!failure.blank) return {.back = failure.replaced};
   const std::string& asked = failure.requested.empty() ? failure.address : failure.requested;
   const std::string sentence = cannot_show_sentence(product_, display_host(asked));
   return {.page = platform::ShellPage{

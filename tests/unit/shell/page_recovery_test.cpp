@@ -151,6 +151,11 @@ TEST(PageRecovery, AnyOtherFailureKeepsTheShownPageOrOffersTheAskedAddressWithou
                               .reason = "Cannot show data",
                               .requested = "https://veltrano.com/go"};
   EXPECT_EQ(r.recovery.load_failed(from_page), platform::FailureAnswer{});
+  // The engine may already have put the redirect's empty document in the
+  // page's place: back to the page, which nothing replaces.
+  LoadFailure replaced = from_page;
+  replaced.replaced = true;
+  EXPECT_EQ(r.recovery.load_failed(replaced), platform::FailureAnswer{.back = true});
   // The same with nothing on screen (the first load): the shell's page for
   // the address that was asked for, with no retry by itself.
   LoadFailure first = from_page;
@@ -169,6 +174,7 @@ TEST(PageRecovery, AnyOtherFailureKeepsTheShownPageOrOffersTheAskedAddressWithou
                                 .blank = true})
                   .page);
   EXPECT_EQ(r.lines, (std::vector<std::string>{"veltrano: cannot show data:text/html,gone: Cannot show data",
+                                               "veltrano: cannot show data:text/html,gone: Cannot show data",
                                                "veltrano: cannot show data:text/html,gone: Cannot show data",
                                                "veltrano: cannot show https://veltrano.com/file.bin: Frame load "
                                                "was interrupted"}));
