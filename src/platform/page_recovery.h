@@ -41,9 +41,10 @@ enum class ProcessEndReason { crashed, memory_limit, terminated };
 
 struct ProcessEnd {
   ProcessEndReason reason = ProcessEndReason::crashed;
-  // The page it was showing, or the address the shell's own page stands
-  // for when that was shown.
+  // The address of the page it was showing; empty when it showed none, or
+  // the shell's own page.
   std::string address;
+  bool shell_page = false;  // the shell's own page was on screen
 };
 
 // The shell's own page, shown in place of the web page. The platform never
@@ -52,7 +53,8 @@ struct ProcessEnd {
 struct ShellPage {
   std::string html;
   std::string retry_address;  // what a retry loads
-  // A retry by itself after this pause; none: only on the user's request.
+  // A retry by itself this long after the page is on screen (so that a
+  // short pause never replaces it unseen); none: only on the user's request.
   std::optional<std::chrono::milliseconds> retry_after;
   // A retry as soon as the system reports the network back.
   bool retry_when_online = false;

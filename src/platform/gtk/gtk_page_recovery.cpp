@@ -148,11 +148,10 @@ void PageRecoveryAdapter::on_process_terminated(WebKitWebView* view, WebKitWebPr
   auto* self = static_cast<PageRecoveryAdapter*>(data);
   if (!self->request_.process_end_hook) return;
   const char* uri = webkit_web_view_get_uri(view);
-  std::string address = uri ? uri : "";
-  if (self->shown_ && (address.empty() || is_shell_page(address))) address = self->shown_->retry_address;
-  if (address.empty() || is_shell_page(address)) address = self->request_.window.url;
+  const bool shell_page = uri && is_shell_page(uri);
   self->retrying_ = false;
-  self->apply(self->request_.process_end_hook(ProcessEnd{.reason = end_reason(reason), .address = address}));
+  self->apply(self->request_.process_end_hook(
+      ProcessEnd{.reason = end_reason(reason), .address = uri && !shell_page ? uri : "", .shell_page = shell_page}));
 }
 
 void PageRecoveryAdapter::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

@@ -80,7 +80,7 @@ TEST(PageTemplate, FillsInOnePassSoAValueIsNeverFilledAgain) {
 struct Recorded {
   std::vector<std::string> lines;
   PageRecovery recovery{RecoveryTimings{.retry_pauses = {1s, 2s, 4s}, .process_end_window = 30s}, "Veltrano",
-                        [this](std::string_view line) { lines.emplace_back(line); }};
+                        "https://veltrano.com/start", [this](std::string_view line) { lines.emplace_back(line); }};
 };
 
 LoadFailure refused(std::string address = "https://veltrano.com/app") {
@@ -211,6 +211,28 @@ TEST(PageRecovery, AProcessEndReloadsOnceThenShowsReloadInsteadOfLooping) {
                 "veltrano: the web content process crashed again soon after the last time; not reloading "
                 "https://veltrano.com/app#inbox",
                 "veltrano: the web content process crashed; reloading https://veltrano.com/app#inbox"}));
+}
+
+TEST(PageRecovery, AProcessEndReloadsWhatTheShellsPageStoodForOrElseTheStart) {
+  const auto now = PageRecovery::Clock::time_point{};
+  {
+    Recorded r;
+    // Nothing was on screen yet.
+    EXPECT_EQ(r.recovery.process_ended({}, now).load, "https://veltrano.com/start");
+  }
+  {
+    Recorded r;
+    // The shell's page for an address that could not be reached.
+    ASSERT_TRUE(r.recovery.load_failed(refused("https://veltrano.com/app#inbox")).page);
+    EXPECT_EQ(r.recovery.process_ended({.shell_page = true}, now).load, "https://veltrano.com/app#inbox");
+  }
+  {
+    Recorded r;
+    // A page of the application committed since: its own address counts.
+    ASSERT_TRUE(r.recovery.load_failed(refused("https://veltrano.com/app")).page);
+    EXPECT_EQ(r.recovery.process_ended({.address = "https://veltrano.com/later"}, now).load,
+              "https://veltrano.com/later");
+  }
 }
 
 TEST(PageRecovery, EachProcessEndReasonHasItsOwnWords) {
