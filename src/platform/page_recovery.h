@@ -30,6 +30,10 @@ struct LoadFailure {
   // The view shows no page of the application that the failure leaves in
   // place: nothing was shown yet, or only the shell's own page.
   bool blank = false;
+  // The engine had already put the failed load's empty document on screen
+  // in place of the page it came from (it commits a redirect before it
+  // refuses where the redirect leads).
+  bool replaced = false;
 };
 
 // Why the web content process ended.
@@ -37,9 +41,10 @@ enum class ProcessEndReason { crashed, memory_limit, terminated };
 
 struct ProcessEnd {
   ProcessEndReason reason = ProcessEndReason::crashed;
-  // The page it was showing, or the address the shell's own page stands
-  // for when that was shown.
+  // The address of the page it was showing; empty when it showed none, or
+  // the shell's own page.
   std::string address;
+  bool shell_page = false;  // the shell's own page was on screen
 };
 
 // The shell's own page, shown in place of the web page. The platform never
@@ -48,7 +53,8 @@ struct ProcessEnd {
 struct ShellPage {
   std::string html;
   std::string retry_address;  // what a retry loads
-  // A retry by itself after this pause; none: only on the user's request.
+  // A retry by itself this long after the page is on screen (so that a
+  // short pause never replaces it unseen); none: only on the user's request.
   std::optional<std::chrono::milliseconds> retry_after;
   // A retry as soon as the system reports the network back.
   bool retry_when_online = false;
@@ -56,10 +62,11 @@ struct ShellPage {
   friend bool operator==(const ShellPage&, const ShellPage&) = default;
 };
 
-// The shell's answer; both empty: leave the view as it is.
+// The shell's answer; all empty: leave the view as it is.
 struct FailureAnswer {
   std::optional<std::string> load;  // load this address now
   std::optional<ShellPage> page;    // show this page
+  bool back = false;                // go back to the page before in the window's history
 
   friend bool operator==(const FailureAnswer&, const FailureAnswer&) = default;
 };

@@ -35,6 +35,10 @@ struct KeyBinding {
   std::string_view key;  // the key's X keysym name: "r", "F5", "plus", "KP_Add"
   unsigned modifiers = no_modifier;  // ShortcutModifier flags
   WindowCommand command;
+  // Taken before the page sees the key. Other keys go to the page first and
+  // reach the window only when it leaves them alone, but the engine spends
+  // some of those on its own default (Alt+arrows scroll).
+  bool before_page = false;
 };
 
 struct ButtonBinding {

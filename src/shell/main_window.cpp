@@ -31,7 +31,8 @@ void on_page_load(platform::WebView& view, const platform::PageLoad& load, const
 std::expected<void, std::string> setup_main_window(platform::Application& app, const ApplicationContext& context,
                                                    const Effects& effects, const ShellParts* parts) {
   if (context.config.windows.empty()) return std::unexpected(std::string(missing_window_message));
-  auto recovery = std::make_shared<PageRecovery>(context.recovery, context.package.name, effects.write_error_line);
+  auto recovery = std::make_shared<PageRecovery>(context.recovery, context.package.name,
+                                                 context.config.windows.front().window.url, effects.write_error_line);
   platform::WindowRequest request{
       .window = context.config.windows.front().window,
       // The hooks copy the effects: the window may outlive this call.

@@ -89,9 +89,17 @@ std::string display_host(std::string_view address) {
   return std::string(address);
 }
 
-PageRecovery::PageRecovery(RecoveryTimings timings, std::string product,
+PageRecovery::PageRecovery(RecoveryTimings timings, std::string product, std::string start_address,
                            std::function<void(std::string_view)> write_error_line)
-    : timings_(std::move(timings)), product_(std::move(product)), write_error_line_(std::move(write_error_line)) {}
+    : timings_(std::move(timings)),
+      product_(std::move(product)),
+      start_address_(std::move(start_address)),
+      write_error_line_(std::move(write_error_line)) {}
+
+platform::FailureAnswer PageRecovery::show(platform::ShellPage page) {
+  shown_retry_address_ = page.retry_address;
+  return {.page = std::move(page)};
+}
 
 platform::FailureAnswer PageRecovery::load_failed(const platform::LoadFailure& failure) {
   if (failure.kind == LoadErrorKind::cancelled) return {};
@@ -99,37 +107,42 @@ platform::FailureAnswer PageRecovery::load_failed(const platform::LoadFailure& f
   ++failures_;
   write_error_line_(std::string(diagnostic_prefix) + "cannot reach " + failure.address + ": " + failure.reason);
   const std::string sentence = unreachable_sentence(product_, display_host(failure.address));
-  return {.page = platform::ShellPage{
-              .html = shell_page_html({.product = product_,
-                                       .sentence = sentence,
-                                       .detail = failure.reason,
-                                       .action = try_again_label,
-                                       .address = failure.address}),
-              .retry_address = failure.address,
-              .retry_after = retry_pause(timings_.retry_pauses, failures_),
-              .retry_when_online = true,
-          }};
+  return show(platform::ShellPage{
+      .html = shell_page_html({.product = product_,
+                               .sentence = sentence,
+                               .detail = failure.reason,
+                               .action = try_again_label,
+                               .address = failure.address}),
+      .retry_address = failure.address,
+      .retry_after = retry_pause(timings_.retry_pauses, failures_),
+      .retry_when_online = true,
+  });
 }
 
 platform::FailureAnswer PageRecovery::cannot_show(const platform::LoadFailure& failure) {
   // A load the shell or the engine stopped on purpose (a refused redirect,
   // a download) leaves the page it started from; nothing to say.
-  if (failure.kind == LoadErrorKind::interrupted && !failure.blank) return {};
+  if (failure.kind == LoadErrorKind::interrupted && !failure.blank && !failure.replaced) return {};
   write_error_line_(std::string(diagnostic_prefix) + "cannot show " + failure.address + ": " + failure.reason);
-  if (!failure.blank) return {};
+  // The page the load started from: still on screen, or one step back.
+  if (!failure.blank) return {.back = failure.replaced};
   const std::string& asked = failure.requested.empty() ? failure.address : failure.requested;
   const std::string sentence = cannot_show_sentence(product_, display_host(asked));
-  return {.page = platform::ShellPage{
-              .html = shell_page_html({.product = product_,
-                                       .sentence = sentence,
-                                       .detail = failure.reason,
-                                       .action = try_again_label,
-                                       .address = asked}),
-              .retry_address = asked,
-          }};
+  return show(platform::ShellPage{
+      .html = shell_page_html({.product = product_,
+                               .sentence = sentence,
+                               .detail = failure.reason,
+                               .action = try_again_label,
+                               .address = asked}),
+      .retry_address = asked,
+  });
 }
 
-platform::FailureAnswer PageRecovery::process_ended(const platform::ProcessEnd& end, Clock::time_point now) {
+platform::FailureAnswer PageRecovery::process_ended(const platform::ProcessEnd& process_end,
+                                                    Clock::time_point now) {
+  platform::ProcessEnd end = process_end;
+  if (end.shell_page && !shown_retry_address_.empty()) end.address = shown_retry_address_;
+  if (end.address.empty()) end.address = start_address_;
   const auto& words = words_for(end.reason);
   const bool again = last_process_end_ && now - *last_process_end_ < timings_.process_end_window;
   last_process_end_ = now;
@@ -139,14 +152,14 @@ platform::FailureAnswer PageRecovery::process_ended(const platform::ProcessEnd& 
     return {.load = end.address};
   }
   write_error_line_(what + " again soon after the last time; not reloading " + end.address);
-  return {.page = platform::ShellPage{
-              .html = shell_page_html({.product = product_,
-                                       .sentence = process_end_sentence,
-                                       .detail = words.detail,
-                                       .action = reload_label,
-                                       .address = end.address}),
-              .retry_address = end.address,
-          }};
+  return show(platform::ShellPage{
+      .html = shell_page_html({.product = product_,
+                               .sentence = process_end_sentence,
+                               .detail = words.detail,
+                               .action = reload_label,
+                               .address = end.address}),
+      .retry_address = end.address,
+  });
 }
 
 }  // namespace veltrano

@@ -73,7 +73,10 @@ class PageRecovery {
  public:
   using Clock = std::chrono::steady_clock;
 
-  PageRecovery(RecoveryTimings timings, std::string product, std::function<void(std::string_view)> write_error_line);
+  // `start_address` is the window's first address: what a reload after a
+  // process end loads when there is no other.
+  PageRecovery(RecoveryTimings timings, std::string product, std::string start_address,
+               std::function<void(std::string_view)> write_error_line);
 
   // A main-frame load failed. A network failure: the shell's page with Try
   // again, a retry after a pause that grows with each failure in a row, and
@@ -84,7 +87,9 @@ class PageRecovery {
   platform::FailureAnswer load_failed(const platform::LoadFailure& failure);
 
   // The web content process ended: a reload, or the shell's page with Reload
-  // when it ended within the window of the previous end.
+  // when it ended within the window of the previous end. Either is for the
+  // page it showed; for the address the shell's own page stood for when
+  // that was on screen; else for the start address.
   platform::FailureAnswer process_ended(const platform::ProcessEnd& end, Clock::time_point now);
 
   // A page of the web application was committed: the failures in a row are
@@ -95,9 +100,13 @@ class PageRecovery {
 
  private:
   platform::FailureAnswer cannot_show(const platform::LoadFailure& failure);
+  platform::FailureAnswer show(platform::ShellPage page);
 
   RecoveryTimings timings_;
   std::string product_;
+  std::string start_address_;
+  // What the shell's page last shown stands for.
+  std::string shown_retry_address_;
   std::function<void(std::string_view)> write_error_line_;
   std::size_t failures_ = 0;
   std::optional<Clock::time_point> last_process_end_;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/freedesktop/glib_ptr.h"
 #include "platform/gtk/network_process_watch.h"
@@ -43,10 +44,20 @@ struct RecentNavigations {
 
 struct Download;
 
+// A download the engine let go of without saying how it ended: its file
+// and the shell's hooks, to be told once the network process is seen gone.
+struct LetGo {
+  DownloadHooks hooks;
+  std::string path;
+};
+
 // What the context's downloads share: the ones that have a file, so that
 // they can be ended when the network process goes.
 struct ContextDownloads {
   std::set<Download*> running;
+  // When its network process dies, the engine frees the downloads it ran,
+  // before or after the watch below notices, and tells them nothing.
+  std::vector<LetGo> let_go;
   NetworkProcessWatch watch{[this] { network_process_gone_under_all(); }};
 
   void network_process_gone_under_all();
@@ -61,7 +72,12 @@ struct Download {
   std::optional<std::string> path;  // set once the shell gave it a file
   std::optional<std::string> failure;
 
-  ~Download() { context->running.erase(this); }
+  ~Download() {
+    context->running.erase(this);
+    // Never finished nor failed: kept for the network process's watch. (At
+    // exit the shell removes the files of whatever is still running.)
+    if (path && hooks.end) context->let_go.push_back(LetGo{.hooks = hooks, .path = *path});
+  }
 
   // Tells the shell how it ended, once.
   void end() {
@@ -80,6 +96,9 @@ void ContextDownloads::network_process_gone_under_all() {
   for (Download* state : gone) {
     state->failure = network_process_gone;
     state->end();
+  }
+  for (const auto& download : std::exchange(let_go, {})) {
+    download.hooks.end(DownloadEnd{.path = download.path, .complete = false, .reason = network_process_gone});
   }
 }
 

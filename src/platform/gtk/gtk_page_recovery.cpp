@@ -110,25 +110,33 @@ PageRecoveryAdapter::PageRecoveryAdapter(WebKitWebView* view, const WindowReques
   connections_.emplace_back(g_network_monitor_get_default(), "network-changed", G_CALLBACK(on_network_changed), this);
 }
 
-gboolean PageRecoveryAdapter::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+gboolean PageRecoveryAdapter::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                              gpointer data) {
   return static_cast<PageRecoveryAdapter*>(data)->failed(
-      LoadFailure{.address = uri ? uri : "", .kind = kind_of(error), .reason = error ? error->message : ""});
+      LoadFailure{.address = uri ? uri : "", .kind = kind_of(error), .reason = error ? error->message : ""},
+      event == WEBKIT_LOAD_COMMITTED);
 }
 
 gboolean PageRecoveryAdapter::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,
                                             gpointer data) {
   // Handled here, so no exception for the certificate is ever offered.
   return static_cast<PageRecoveryAdapter*>(data)->failed(
-      LoadFailure{.address = uri ? uri : "", .kind = LoadErrorKind::tls, .reason = tls_reason(errors)});
+      LoadFailure{.address = uri ? uri : "", .kind = LoadErrorKind::tls, .reason = tls_reason(errors)}, false);
 }
 
-gboolean PageRecoveryAdapter::failed(LoadFailure failure) {
+gboolean PageRecoveryAdapter::failed(LoadFailure failure, bool after_commit) {
   // A window without the hook keeps WebKit's own error text.
   if (!request_.load_failure_hook) return FALSE;
   failure.requested = requested_;
-  // A load that fails before it commits leaves the page that was there.
-  failure.blank = !page_committed_ || shown_.has_value();
+  if (after_commit) {
+    // The engine committed the load (a redirect's empty response) before
+    // it failed: whatever was on screen when it started is gone already.
+    failure.replaced = true;
+    failure.blank = !page_before_load_;
+  } else {
+    // A load that fails before it commits leaves the page that was there.
+    failure.blank = !page_committed_ || shown_.has_value();
+  }
   failed_ = true;
   retrying_ = false;
   apply(request_.load_failure_hook(failure));
@@ -140,17 +148,17 @@ void PageRecoveryAdapter::on_process_terminated(WebKitWebView* view, WebKitWebPr
   auto* self = static_cast<PageRecoveryAdapter*>(data);
   if (!self->request_.process_end_hook) return;
   const char* uri = webkit_web_view_get_uri(view);
-  std::string address = uri ? uri : "";
-  if (self->shown_ && (address.empty() || is_shell_page(address))) address = self->shown_->retry_address;
-  if (address.empty() || is_shell_page(address)) address = self->request_.window.url;
+  const bool shell_page = uri && is_shell_page(uri);
   self->retrying_ = false;
-  self->apply(self->request_.process_end_hook(ProcessEnd{.reason = end_reason(reason), .address = address}));
+  self->apply(self->request_.process_end_hook(
+      ProcessEnd{.reason = end_reason(reason), .address = uri && !shell_page ? uri : "", .shell_page = shell_page}));
 }
 
 void PageRecoveryAdapter::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<PageRecoveryAdapter*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     self->failed_ = false;
+    self->page_before_load_ = self->page_committed_ && !self->shown_;
     const char* uri = webkit_web_view_get_uri(view);
     self->requested_ = uri ? uri : "";
   } else if (event == WEBKIT_LOAD_COMMITTED) {
@@ -193,6 +201,8 @@ void PageRecoveryAdapter::apply(FailureAnswer answer) {
   } else if (answer.load) {
     retry_timer_.stop();
     webkit_web_view_load_uri(view, answer.load->c_str());
+  } else if (answer.back && webkit_web_view_can_go_back(view)) {
+    webkit_web_view_go_back(view);
   }
 }
 

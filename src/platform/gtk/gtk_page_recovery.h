@@ -66,7 +66,7 @@ class PageRecoveryAdapter {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
 
-  gboolean failed(LoadFailure failure);
+  gboolean failed(LoadFailure failure, bool after_commit);
   void apply(FailureAnswer answer);
   void retry();
 
@@ -74,6 +74,7 @@ class PageRecoveryAdapter {
   const WindowRequest& request_;
   std::optional<ShellPage> shown_;  // the shell's page on screen, until a page commits
   bool page_committed_ = false;      // a page of the application has been on screen
+  bool page_before_load_ = false;    // one was on screen when the current load started
   std::string requested_;            // what the current load was asked for, before redirects
   bool failed_ = false;
   bool retrying_ = false;  // a retry's load is under way

@@ -36,7 +36,9 @@ WindowShortcuts::WindowShortcuts(GtkWindow* window, WebKitWebView* view, const W
   for (const auto& binding : controls_.keys) {
     const std::string name(binding.key);
     const guint keyval = gdk_keyval_from_name(name.c_str());
-    if (keyval != GDK_KEY_VoidSymbol) keys_.push_back({gdk_keyval_to_lower(keyval), binding.modifiers, binding.command});
+    if (keyval != GDK_KEY_VoidSymbol) {
+      keys_.push_back({gdk_keyval_to_lower(keyval), binding.modifiers, binding.command, binding.before_page});
+    }
   }
   // After the focused widget's own handling: a key the page takes (or the
   // find bar's entry) ends there. WebKit answers every key at first and
@@ -44,6 +46,7 @@ WindowShortcuts::WindowShortcuts(GtkWindow* window, WebKitWebView* view, const W
   // they arrive here.
   connections_.emplace_back(window,
                             g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key_press), this));
+  connections_.emplace_back(window, "key-press-event", G_CALLBACK(on_key_press_before_page), this);
   // The mouse's back and forward buttons and Ctrl+wheel never reach the
   // page: WebKit takes every button and wheel event it is shown.
   if (!controls_.buttons.empty()) {
@@ -52,17 +55,24 @@ WindowShortcuts::WindowShortcuts(GtkWindow* window, WebKitWebView* view, const W
   if (controls_.zoom) connections_.emplace_back(view, "scroll-event", G_CALLBACK(on_scroll), this);
 }
 
+gboolean WindowShortcuts::on_key_press_before_page(GtkWidget*, GdkEventKey* event, gpointer data) {
+  return static_cast<WindowShortcuts*>(data)->run_key(event, true);
+}
+
 gboolean WindowShortcuts::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto* self = static_cast<WindowShortcuts*>(data);
+  return static_cast<WindowShortcuts*>(data)->run_key(event, false);
+}
+
+bool WindowShortcuts::run_key(const GdkEventKey* event, bool before_page) {
   const guint keyval = gdk_keyval_to_lower(event->keyval);
   const unsigned modifiers = modifiers_of(event);
-  for (const auto& key : self->keys_) {
-    if (key.keyval == keyval && key.modifiers == modifiers) {
-      self->run(key.command);
-      return TRUE;
+  for (const auto& key : keys_) {
+    if (key.before_page == before_page && key.keyval == keyval && key.modifiers == modifiers) {
+      run(key.command);
+      return true;
     }
   }
-  return FALSE;
+  return false;
 }
 
 gboolean WindowShortcuts::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {

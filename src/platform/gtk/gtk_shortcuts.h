@@ -31,8 +31,11 @@ class WindowShortcuts {
     guint keyval;
     unsigned modifiers;
     WindowCommand command;
+    bool before_page;
   };
+  static gboolean on_key_press_before_page(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  bool run_key(const GdkEventKey* event, bool before_page);
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
 

@@ -177,10 +177,8 @@ TEST_F(Controls, BackAndForwardByTheMouseButtonsWithinTheWindowsHistory) {
   walk_history(site.path(), "button 8", "button 9");
 }
 
-// Off: Alt+Left and Alt+Right never reach the window's shortcuts here,
-// though the mouse's buttons (above) take the same steps. Not yet known
-// whether the engine or the menu bar takes them first.
-TEST_F(Controls, DISABLED_BackAndForwardByKeyWithinTheWindowsHistory) {
+// The engine would spend Alt+Left and Alt+Right on scrolling the page.
+TEST_F(Controls, BackAndForwardByKeyWithinTheWindowsHistory) {
   write_two_pages(site);
   walk_history(site.path(), "alt+Left", "alt+Right");
 }
@@ -219,7 +217,9 @@ TEST_F(Controls, ZoomStepsByKeyAndCtrlWheelAndResets) {
 }
 
 TEST_F(Controls, FindCountsStepsSaysNoMatchesAndEscCloses) {
-  std::string page = "<!doctype html><title>Long</title><input id=field autofocus>";
+  std::string page =
+      "<!doctype html><title>Long</title><input id=field autofocus>"
+      "<script>let typed = ''; addEventListener('keydown', e => { typed += e.key; });</script>";
   for (int i = 0; i < 12; ++i) {
     page += std::string("<p style='margin-top:400px'>a ") + (i % 2 ? "Needle" : "needle") + " here</p>";
   }
@@ -234,9 +234,9 @@ TEST_F(Controls, FindCountsStepsSaysNoMatchesAndEscCloses) {
   window.keys("ctrl+f");
   window.type("needle");
   EXPECT_TRUE(status_is("1 of 12")) << window.session().so_far().dump();
-  // Stepping back (Shift+Enter, Ctrl+Shift+G) is not checked here yet: under
-  // xdotool it stepped forward.
-  const std::pair<const char*, const char*> steps[] = {{"Return", "2 of 12"}, {"Return", "3 of 12"}};
+  const std::pair<const char*, const char*> steps[] = {
+      {"Return", "2 of 12"},   {"Return", "3 of 12"}, {"shift+Return", "2 of 12"}, {"ctrl+shift+g", "1 of 12"},
+      {"ctrl+g", "2 of 12"},   {"F3", "3 of 12"},     {"shift+F3", "2 of 12"}};
   for (const auto& [key, status] : steps) {
     window.keys(key);
     EXPECT_TRUE(status_is(status)) << key << "\n" << window.session().so_far().dump();
@@ -250,8 +250,12 @@ TEST_F(Controls, FindCountsStepsSaysNoMatchesAndEscCloses) {
 
   window.keys("Escape");
   EXPECT_TRUE(status_is("")) << window.session().so_far().dump();
-  // Not checked yet: that typing after Esc reaches the page (under xdotool
-  // it did not).
+  // The page has the keyboard again, and never had what went to the bar.
+  window.type("ok");
+  const json typed = window.eval(
+      "for (let i = 0; i < 500 && !typed.endsWith('ok'); i++) await new Promise(r => setTimeout(r, 20)); return typed;");
+  EXPECT_TRUE(typed.get<std::string>().ends_with("ok")) << typed;
+  EXPECT_EQ(typed.get<std::string>().find("needle"), std::string::npos) << typed;
   EXPECT_EQ(window.finish().status, 0);
 }
 
@@ -384,8 +388,11 @@ void drag_file(Window& window, const std::filesystem::path& file, int x, int y) 
   run_command(argv);
 }
 
-// Off until it passes: it has never passed on this machine, and whether the
-// fault is the window's or the test's synthetic input is not known yet.
+// Off until it passes: the drop event reaches the zone, but its
+// dataTransfer holds the types "text/uri-list" and "text/html" with no data
+// and no files (the sandbox is not the cause: the same without it). Whether
+// the engine or this test's drag source leaves the data behind is not known
+// yet.
 TEST_F(Controls, DISABLED_ADroppedFileReachesADropZoneAndNeverTakesTheWindowAway) {
   site.write("app/index.html", R"(<!doctype html><title>Drop</title>
 <style>body { margin: 0; height: 100vh; } #zone { margin: 200px; height: 200px; background: #cde; }</style>
@@ -422,9 +429,7 @@ zone.addEventListener('drop', e => {
   EXPECT_EQ(run.of("load").size(), 2u) << run.dump();
 }
 
-// Off until it passes: it has never passed on this machine, and whether the
-// fault is the window's or the test's synthetic input is not known yet.
-TEST_F(Controls, DISABLED_AFileInputOpensTheDesktopsChooserAndTheChosenFileReachesThePage) {
+TEST_F(Controls, AFileInputOpensTheDesktopsChooserAndTheChosenFileReachesThePage) {
   site.write("app/index.html", R"(<!doctype html><title>Upload</title>
 <input id=file type=file accept=".txt,text/plain" style="display:block;width:300px;height:60px">
 <script>
@@ -448,7 +453,15 @@ document.getElementById('file').addEventListener('change', e => {
   // GTK's chooser takes a typed path in its location field.
   press(chooser, "ctrl+l");
   run_command({"/usr/bin/xdotool", "type", "--delay", "10", file.string()});
-  press(chooser, "Return");
+  // The chooser looks the typed path up before it takes Enter, and shows
+  // nothing while it does: Enter again until it has gone. (The key is sent
+  // only while the chooser is the active window, or it would reach the page.)
+  EXPECT_TRUE(wait_for([&] {
+    const auto shown = visible_windows(window.session().pid());
+    if (std::find(shown.begin(), shown.end(), chooser) == shown.end()) return true;
+    run_command({"/usr/bin/xdotool", "windowactivate", "--sync", chooser, "key", "--clearmodifiers", "Return"});
+    return false;
+  }, 30));
   EXPECT_EQ(window.eval("for (let i = 0; i < 500 && !chosen; i++) await new Promise(r => setTimeout(r, 20));"
                         "return chosen;"),
             json::array({"upload.txt:12"}));

@@ -373,10 +373,9 @@ class HeldDownload : public Downloads {
   }
 };
 
-// Off until it passes: WebKit tells a download nothing when its network
-// process ends, and the shell's watch of that process (network_process_watch)
-// does not yet end the download reliably. The files are still removed at exit.
-TEST_F(HeldDownload, DISABLED_WhenTheNetworkProcessGoesItsFilesGoAndItSaysSo) {
+// WebKit tells a download nothing when its network process ends: the
+// shell watches that process itself.
+TEST_F(HeldDownload, WhenTheNetworkProcessGoesItsFilesGoAndItSaysSo) {
   auto run = in_session([&](DriveSession& session) {
     start(session);
     const auto network = descendants_named(session.pid(), "WebKitNetworkProcess");

@@ -215,24 +215,25 @@ TEST_F(Recovery, KilledTwiceQuicklyShowsTheShellsPageWithReload) {
                             "reloading https://veltrano.com/app/"}));
 }
 
-// Off: the engine reports the refused redirect (as a "restricted network
-// port") and the line is written, but the window then shows an empty
-// document at the redirecting address instead of the page it came from, and
-// as a first load the shell's page never finishes showing. Not yet
-// understood.
-TEST_F(Recovery, DISABLED_ARedirectToAnAddressThatIsNoWebPageLeavesAUsablePageAndOneLine) {
+// The engine commits the redirect's empty response before it refuses to
+// follow it (as a "restricted network port"), so the page it came from has
+// to be brought back.
+TEST_F(Recovery, ARedirectToAnAddressThatIsNoWebPageLeavesAUsablePageAndOneLine) {
   site.write("_redirects", "/to-data 302 data:text/html,gone\n");
-  // From a page on screen: that page stays.
-  auto from_page = drive({.url = start,
+  // From a page on screen: that page comes back.
+  DriveSession from_page({.url = start,
                           .script = "location.href = '/to-data'; return 1;",
-                          .until = {"stderr"},
-                          .then_script = "return [location.href, document.title];",
-                          .serve = site.path()});
-  auto results = from_page.of("result");
-  ASSERT_EQ(results.size(), 2u) << from_page.dump();
-  EXPECT_EQ(results[1]["value"], json::array({start, "App"}));
-  ASSERT_EQ(lines(from_page).size(), 1u) << from_page.dump();
-  EXPECT_TRUE(lines(from_page)[0].starts_with("veltrano: cannot show data:text/html,gone")) << from_page.dump();
+                          .until = {"never"},
+                          .serve = site.path(),
+                          .control = true});
+  const json line = from_page.wait_for(is_event("stderr"));
+  EXPECT_TRUE(line.value("line", "").starts_with("veltrano: cannot show data:text/html,gone")) << line;
+  ASSERT_FALSE(from_page.wait_for(finished_load(start)).is_null()) << from_page.so_far().dump();
+  from_page.send("script " + site.write("read.js", "return [location.href, document.title];").string());
+  const json back = from_page.wait_for(is_event("result"));
+  const auto run = from_page.finish();
+  EXPECT_EQ(back["value"], json::array({start, "App"})) << run.dump();
+  EXPECT_EQ(lines(run).size(), 1u) << run.dump();
 
   // As the first load, with nothing on screen: the shell's page offers the
   // address that was asked for, and does not retry it by itself.

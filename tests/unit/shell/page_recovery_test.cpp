@@ -80,7 +80,7 @@ TEST(PageTemplate, FillsInOnePassSoAValueIsNeverFilledAgain) {
 struct Recorded {
   std::vector<std::string> lines;
   PageRecovery recovery{RecoveryTimings{.retry_pauses = {1s, 2s, 4s}, .process_end_window = 30s}, "Veltrano",
-                        [this](std::string_view line) { lines.emplace_back(line); }};
+                        "https://veltrano.com/start", [this](std::string_view line) { lines.emplace_back(line); }};
 };
 
 LoadFailure refused(std::string address = "https://veltrano.com/app") {
@@ -151,6 +151,11 @@ TEST(PageRecovery, AnyOtherFailureKeepsTheShownPageOrOffersTheAskedAddressWithou
                               .reason = "Cannot show data",
                               .requested = "https://veltrano.com/go"};
   EXPECT_EQ(r.recovery.load_failed(from_page), platform::FailureAnswer{});
+  // The engine may already have put the redirect's empty document in the
+  // page's place: back to the page, which nothing replaces.
+  LoadFailure replaced = from_page;
+  replaced.replaced = true;
+  EXPECT_EQ(r.recovery.load_failed(replaced), platform::FailureAnswer{.back = true});
   // The same with nothing on screen (the first load): the shell's page for
   // the address that was asked for, with no retry by itself.
   LoadFailure first = from_page;
@@ -169,6 +174,7 @@ TEST(PageRecovery, AnyOtherFailureKeepsTheShownPageOrOffersTheAskedAddressWithou
                                 .blank = true})
                   .page);
   EXPECT_EQ(r.lines, (std::vector<std::string>{"veltrano: cannot show data:text/html,gone: Cannot show data",
+                                               "veltrano: cannot show data:text/html,gone: Cannot show data",
                                                "veltrano: cannot show data:text/html,gone: Cannot show data",
                                                "veltrano: cannot show https://veltrano.com/file.bin: Frame load "
                                                "was interrupted"}));
@@ -205,6 +211,28 @@ TEST(PageRecovery, AProcessEndReloadsOnceThenShowsReloadInsteadOfLooping) {
                 "veltrano: the web content process crashed again soon after the last time; not reloading "
                 "https://veltrano.com/app#inbox",
                 "veltrano: the web content process crashed; reloading https://veltrano.com/app#inbox"}));
+}
+
+TEST(PageRecovery, AProcessEndReloadsWhatTheShellsPageStoodForOrElseTheStart) {
+  const auto now = PageRecovery::Clock::time_point{};
+  {
+    Recorded r;
+    // Nothing was on screen yet.
+    EXPECT_EQ(r.recovery.process_ended({}, now).load, "https://veltrano.com/start");
+  }
+  {
+    Recorded r;
+    // The shell's page for an address that could not be reached.
+    ASSERT_TRUE(r.recovery.load_failed(refused("https://veltrano.com/app#inbox")).page);
+    EXPECT_EQ(r.recovery.process_ended({.shell_page = true}, now).load, "https://veltrano.com/app#inbox");
+  }
+  {
+    Recorded r;
+    // A page of the application committed since: its own address counts.
+    ASSERT_TRUE(r.recovery.load_failed(refused("https://veltrano.com/app")).page);
+    EXPECT_EQ(r.recovery.process_ended({.address = "https://veltrano.com/later"}, now).load,
+              "https://veltrano.com/later");
+  }
 }
 
 TEST(PageRecovery, EachProcessEndReasonHasItsOwnWords) {
