@@ -6,13 +6,14 @@
 // Plain http arrives as absolute-form requests; https arrives as CONNECT and
 // is terminated here with a throw-away certificate for the home domain and
 // its sub-domains, so only a client that ignores TLS errors can use it.
-// Requests for any other host get 502.
+// Requests for any other host get 502. libsoup's server reads and writes the
+// HTTP, on a thread of the server's own.
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "home_http.h"
+#include "home_site.h"
 
 namespace veltrano::tools {
 
@@ -38,12 +39,12 @@ class HomeServer {
  public:
   // Generates the certificate (with the `openssl` command), reads
   // `root/_redirects`, and starts listening on 127.0.0.1 at a free port.
-  // Requests are served on background threads.
+  // Requests are served on the server's thread.
   static std::expected<std::unique_ptr<HomeServer>, std::string> start(HomeServerOptions options);
 
   HomeServer(const HomeServer&) = delete;
   HomeServer& operator=(const HomeServer&) = delete;
-  // Stops listening, cuts every open connection and waits for its thread.
+  // Stops listening, cuts every open connection and waits for the thread.
   ~HomeServer();
 
   // "http://127.0.0.1:PORT", for the web context's proxy settings.
@@ -56,8 +57,8 @@ class HomeServer {
 
   // Told about every answer: the method, the full URL (for CONNECT, the
   // "host:port" asked for; both empty when the request line itself was
-  // unreadable) and the status sent. Runs on a server thread; calls never
-  // overlap. The destructor waits for a call in progress, so the observer
+  // unreadable) and the status sent. Runs on the server thread once the
+  // answer's head is out. The destructor waits for a call in progress, so the observer
   // must not wait for the thread that destroys the server.
   using Observer = std::function<void(const std::string& method, const std::string& url, int status)>;
   void set_observer(Observer observer);

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include <libsoup/soup.h>
+
 #include "url/percent.h"
+#include "url/url.h"
 
 namespace veltrano::tools {
 namespace {
@@ -170,14 +173,14 @@ Reply text_reply(int status, std::string_view detail) {
   Reply reply;
   reply.status = status;
   reply.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  reply.body = std::to_string(status) + " " + std::string(reason_phrase(status)) + ": " + std::string(detail) + "\n";
+  reply.body = std::to_string(status) + " " + soup_status_get_phrase(static_cast<guint>(status)) + ": " + std::string(detail) + "\n";
   return reply;
 }
 
 std::expected<Site, std::string> Site::open(const std::string& root, std::string home_domain,
                                             HeaderList file_headers) {
-  const auto domain = parse_authority(home_domain);
-  if (home_domain.empty() || !domain || domain->port || domain->host != home_domain) {
+  const auto domain = url::parse("http://" + home_domain + "/");
+  if (!domain || domain->hostname_view() != home_domain || home_domain.ends_with('.')) {
     return std::unexpected("\"" + home_domain + "\" is not a lower-case host name");
   }
   std::error_code error;

@@ -16,10 +16,12 @@
 #include <set>
 #include <string>
 #include <string_view>
-
-#include "home_http.h"
+#include <utility>
+#include <vector>
 
 namespace veltrano::tools {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct Redirect {
   int status = 0;

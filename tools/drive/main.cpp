@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <string_view>
 #include <vector>
 #include <chrono>
 
@@ -31,6 +33,7 @@ namespace veltrano::tools {
 namespace {
 
 using platform::GCharPtr;
+using OptionContextPtr = platform::Owner<GOptionContext, g_option_context_free>;
 
 constexpr const char* usage =
     "usage: veltrano-drive --url URL [--page FILE] [--serve[-isolated] DIR] [--script FILE] [--timeout SECONDS]\n"
@@ -115,68 +118,107 @@ std::optional<std::string> read_file(const std::string& path) {
   return text.str();
 }
 
+// A whole decimal number, as the counting flags take.
+std::optional<unsigned> parse_count(const char* text) {
+  try {
+    std::size_t used = 0;
+    const unsigned long value = std::stoul(text, &used);
+    if (used != std::strlen(text)) return std::nullopt;
+    return static_cast<unsigned>(value);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::optional<Arguments> parse_arguments(int argc, char** argv) {
   Arguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    if (flag == "--mock-capture") {
-      a.mock_capture = true;
-      continue;
-    }
-    if (flag == "--serve-down" || flag == "--strict-tls" || flag == "--control" || flag == "--single-instance") {
-      (flag == "--serve-down"    ? a.serve_down
-       : flag == "--strict-tls"  ? a.strict_tls
-       : flag == "--control"     ? a.control
-                                 : a.single_instance) = true;
-      continue;
-    }
-    if (i + 1 >= argc) return std::nullopt;
-    const std::string value = argv[++i];
-    if (flag == "--url") {
-      a.url = value;
-    } else if (flag == "--page") {
-      a.page = value;
-    } else if (flag == "--serve" || flag == "--serve-isolated") {
-      a.serve = value;
-      a.isolated = flag == "--serve-isolated";
-    } else if (flag == "--script") {
-      a.script = value;
-    } else if (flag == "--then-script") {
-      a.then_script = value;
-    } else if (flag == "--until") {
-      a.until.insert(value);
-    } else if (flag == "--after-load") {
-      try {
-        a.after_load = static_cast<unsigned>(std::stoul(value));
-      } catch (...) {
-        return std::nullopt;
-      }
-    } else if (flag == "--argument") {
-      a.shell_arguments.push_back(value);
-    } else if (flag == "--load") {
-      a.load = value;
-    } else if (flag == "--opener-fails") {
-      a.opener_error = value;
-    } else if (flag == "--count-loads-of") {
-      a.counted_loads = value;
-    } else if (flag == "--retry-pauses") {
-      a.retry_pauses = parse_pauses(value);
-      if (!a.retry_pauses) return std::nullopt;
-    } else if (flag == "--memory-limit") {
-      try {
-        a.memory_limit_mb = static_cast<unsigned>(std::stoul(value));
-      } catch (...) {
-        return std::nullopt;
-      }
-    } else if (flag == "--timeout") {
-      try {
-        a.timeout = static_cast<unsigned>(std::stoul(value));
-      } catch (...) {
-        return std::nullopt;
-      }
-    } else {
-      return std::nullopt;
-    }
+  // Where GOption stores each flag's text; owned here once parsing is done.
+  gchar *url = nullptr, *page = nullptr, *script = nullptr, *then_script = nullptr, *opener_error = nullptr,
+        *counted_loads = nullptr, *load = nullptr, *after_load = nullptr, *timeout = nullptr, *pauses = nullptr,
+        *memory_limit = nullptr;
+  gchar **until = nullptr, **shell_arguments = nullptr;
+  gboolean serve_down = FALSE, strict_tls = FALSE, control = FALSE, single_instance = FALSE, mock_capture = FALSE;
+  // --serve and --serve-isolated name the same folder; the last one given wins.
+  const GOptionArgFunc serve = [](const gchar* name, const gchar* value, gpointer data, GError**) -> gboolean {
+    auto* arguments = static_cast<Arguments*>(data);
+    arguments->serve = value;
+    arguments->isolated = std::string_view(name) == "--serve-isolated";
+    return TRUE;
+  };
+  const GOptionEntry entries[] = {
+      {"url", 0, 0, G_OPTION_ARG_STRING, &url, nullptr, nullptr},
+      {"page", 0, 0, G_OPTION_ARG_STRING, &page, nullptr, nullptr},
+      {"serve", 0, 0, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(serve), nullptr, nullptr},
+      {"serve-isolated", 0, 0, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(serve), nullptr, nullptr},
+      {"script", 0, 0, G_OPTION_ARG_STRING, &script, nullptr, nullptr},
+      {"then-script", 0, 0, G_OPTION_ARG_STRING, &then_script, nullptr, nullptr},
+      {"until", 0, 0, G_OPTION_ARG_STRING_ARRAY, &until, nullptr, nullptr},
+      {"after-load", 0, 0, G_OPTION_ARG_STRING, &after_load, nullptr, nullptr},
+      {"load", 0, 0, G_OPTION_ARG_STRING, &load, nullptr, nullptr},
+      {"opener-fails", 0, 0, G_OPTION_ARG_STRING, &opener_error, nullptr, nullptr},
+      {"count-loads-of", 0, 0, G_OPTION_ARG_STRING, &counted_loads, nullptr, nullptr},
+      {"retry-pauses", 0, 0, G_OPTION_ARG_STRING, &pauses, nullptr, nullptr},
+      {"timeout", 0, 0, G_OPTION_ARG_STRING, &timeout, nullptr, nullptr},
+      {"memory-limit", 0, 0, G_OPTION_ARG_STRING, &memory_limit, nullptr, nullptr},
+      {"argument", 0, 0, G_OPTION_ARG_STRING_ARRAY, &shell_arguments, nullptr, nullptr},
+      {"serve-down", 0, 0, G_OPTION_ARG_NONE, &serve_down, nullptr, nullptr},
+      {"strict-tls", 0, 0, G_OPTION_ARG_NONE, &strict_tls, nullptr, nullptr},
+      {"control", 0, 0, G_OPTION_ARG_NONE, &control, nullptr, nullptr},
+      {"single-instance", 0, 0, G_OPTION_ARG_NONE, &single_instance, nullptr, nullptr},
+      {"mock-capture", 0, 0, G_OPTION_ARG_NONE, &mock_capture, nullptr, nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  OptionContextPtr context(g_option_context_new(nullptr));
+  // Any fault, a request for help included, answers with the usage text.
+  g_option_context_set_help_enabled(context.get(), FALSE);
+  GOptionGroup* group = g_option_group_new(nullptr, nullptr, nullptr, &a, nullptr);
+  g_option_group_add_entries(group, entries);
+  g_option_context_set_main_group(context.get(), group);
+  const bool parsed = g_option_context_parse(context.get(), &argc, &argv, nullptr);
+
+  const auto take = [](gchar* text) -> std::optional<std::string> {
+    GCharPtr owned(text);
+    if (!owned) return std::nullopt;
+    return std::string(owned.get());
+  };
+  a.url = take(url).value_or("");
+  a.page = take(page);
+  a.script = take(script);
+  a.then_script = take(then_script);
+  a.opener_error = take(opener_error);
+  a.counted_loads = take(counted_loads);
+  a.load = take(load);
+  const auto after_load_text = take(after_load), timeout_text = take(timeout), pauses_text = take(pauses),
+             memory_limit_text = take(memory_limit);
+  for (gchar** kind = until; kind && *kind; ++kind) a.until.insert(*kind);
+  g_strfreev(until);
+  // In the order given.
+  for (gchar** argument = shell_arguments; argument && *argument; ++argument) a.shell_arguments.push_back(*argument);
+  g_strfreev(shell_arguments);
+  a.serve_down = serve_down;
+  a.strict_tls = strict_tls;
+  a.control = control;
+  a.single_instance = single_instance;
+  a.mock_capture = mock_capture;
+  // Everything must be a flag the driver knows.
+  if (!parsed || argc != 1) return std::nullopt;
+
+  if (after_load_text) {
+    const auto count = parse_count(after_load_text->c_str());
+    if (!count) return std::nullopt;
+    a.after_load = *count;
+  }
+  if (timeout_text) {
+    a.timeout = parse_count(timeout_text->c_str());
+    if (!a.timeout) return std::nullopt;
+  }
+  if (memory_limit_text) {
+    a.memory_limit_mb = parse_count(memory_limit_text->c_str());
+    if (!a.memory_limit_mb) return std::nullopt;
+  }
+  if (pauses_text) {
+    a.retry_pauses = parse_pauses(*pauses_text);
+    if (!a.retry_pauses) return std::nullopt;
   }
   if (a.url.empty() || (!a.page && !a.serve)) return std::nullopt;
   if (a.serve_down && !a.serve) return std::nullopt;

@@ -53,7 +53,9 @@ std::optional<HttpResponse> HttpClient::read_response(bool head_request) {
   HttpResponse response;
   std::size_t line_end = head.find("\r\n");
   const std::string status_line = head.substr(0, line_end);
-  if (!status_line.starts_with("HTTP/1.1 ") || status_line.size() < 12) return std::nullopt;
+  if (!(status_line.starts_with("HTTP/1.1 ") || status_line.starts_with("HTTP/1.0 ")) || status_line.size() < 12) {
+    return std::nullopt;
+  }
   response.status = std::atoi(status_line.substr(9, 3).c_str());
   while (line_end != std::string::npos) {
     const std::size_t start = line_end + 2;
