@@ -7,10 +7,10 @@
 namespace veltrano::tools {
 namespace {
 
-using platform::gtk::GCharPtr;
-using platform::gtk::GErrorPtr;
-using platform::gtk::GObjectPtr;
-using platform::gtk::out_ptr;
+using platform::GCharPtr;
+using platform::GErrorPtr;
+using platform::GObjectPtr;
+using platform::out_ptr;
 
 std::string message_of(const GErrorPtr& error) { return error ? error->message : "unknown error"; }
 

@@ -6,13 +6,13 @@
 #include <expected>
 #include <string>
 
-#include "platform/gtk/glib_ptr.h"
+#include "platform/freedesktop/glib_ptr.h"
 
 namespace veltrano::tools {
 
 // Made with the `openssl` command; the key lives on disk only until it is
 // loaded.
-std::expected<platform::gtk::GObjectPtr<GTlsCertificate>, std::string> make_throwaway_certificate(
+std::expected<platform::GObjectPtr<GTlsCertificate>, std::string> make_throwaway_certificate(
     const std::string& domain);
 
 }  // namespace veltrano::tools
