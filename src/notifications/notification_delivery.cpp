@@ -1,12 +1,27 @@
 #include "notifications/notification_delivery.h"
 
 #include <exception>
+#include <string>
+
+#include "support/diagnostics.h"
 
 namespace veltrano::notifications {
 NotificationSound sound_for(const std::optional<std::string>& sound) {
   if (!sound || sound->empty()) return {};
   if (*sound == default_sound_name) return {NotificationSound::Kind::system_default, {}};
   return {NotificationSound::Kind::named, *sound};
+}
+
+PendingDeliveries::Settled say_unconfirmed(std::function<void(std::string_view)> write_line,
+                                           std::chrono::milliseconds timeout) {
+  const std::string within = timeout.count() % 1000 == 0 ? std::to_string(timeout.count() / 1000) + " s"
+                                                         : std::to_string(timeout.count()) + " ms";
+  std::string line = std::string(support::diagnostic_prefix) +
+                     "the desktop's notification service did not confirm a notification within " + within +
+                     "; it may not have been shown";
+  return [write_line = std::move(write_line), line = std::move(line)](const support::Uuid&, Settlement how) {
+    if (how == Settlement::timed_out) write_line(line);
+  };
 }
 
 NotificationDelivery::NotificationDelivery(NotificationCenter& centre, std::optional<std::string> application,

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <functional>
 #include <string_view>
 
 #include "notifications/pending_deliveries.h"
@@ -32,6 +33,13 @@ inline constexpr std::string_view default_sound_name = "NSUserNotificationDefaul
 // The sound the centre plays for the page's `sound` option: none for none or
 // "", the system's default for default_sound_name, else the named one.
 NotificationSound sound_for(const std::optional<std::string>& sound);
+
+// Hears how pending notifications ended and writes one line through
+// `write_line` for each the centre did not confirm within `timeout` (no
+// notification server, or one that hangs): the only sign a user gets of a
+// notification that never showed.
+PendingDeliveries::Settled say_unconfirmed(std::function<void(std::string_view)> write_line,
+                                           std::chrono::milliseconds timeout = confirmation_timeout);
 
 class NotificationDelivery final : public DeliveryDelegate {
  public:

@@ -137,15 +137,21 @@ std::expected<bool, std::string> forget_permissions(const std::filesystem::path&
   return std::unexpected(failure("cannot remove", file, errno));
 }
 
-PermissionMemory::PermissionMemory(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
-  if (!file_) return;
-  if (auto text = read_text(*file_)) answers_ = parse_permissions(*text);
+const RememberedPermissions& PermissionMemory::answers() const {
+  if (!answers_) {
+    answers_.emplace();
+    if (file_) {
+      if (auto text = read_text(*file_)) answers_ = parse_permissions(*text);
+    }
+  }
+  return *answers_;
 }
 
 std::expected<void, std::string> PermissionMemory::remember(PermissionSet kinds, PermissionAnswer answer) {
-  remember_answer(answers_, kinds, answer);
+  answers();
+  remember_answer(*answers_, kinds, answer);
   if (!file_) return {};
-  return replace_file(*file_, format_permissions(answers_));
+  return replace_file(*file_, format_permissions(*answers_));
 }
 
 platform::PermissionHooks permission_hooks(std::shared_ptr<PermissionMemory> memory, Effects services) {

@@ -50,8 +50,9 @@ std::expected<bool, std::string> forget_permissions(const std::filesystem::path&
 // each new one. Without a file (no state folder) they last for the run.
 class PermissionMemory {
  public:
-  explicit PermissionMemory(std::optional<std::filesystem::path> file);
-  const RememberedPermissions& answers() const { return answers_; }
+  // The file is read when an answer is first needed, not at start-up.
+  explicit PermissionMemory(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
+  const RememberedPermissions& answers() const;
   const std::optional<std::filesystem::path>& file() const { return file_; }
   // Keeps the answer, and writes the file; the answer holds for this run
   // even when writing fails.
@@ -59,7 +60,7 @@ class PermissionMemory {
 
  private:
   std::optional<std::filesystem::path> file_;
-  RememberedPermissions answers_;
+  mutable std::optional<RememberedPermissions> answers_;  // read on first use
 };
 
 // The window's permission hooks over `memory`; failures to write the file

@@ -67,7 +67,9 @@ std::expected<std::unique_ptr<ShellParts>, std::string> ShellParts::create(const
           .application = application,
       },
       parts->notices_);
-  parts->delivery_ = std::make_unique<notifications::NotificationDelivery>(*parts->notices_, application);
+  parts->delivery_ = std::make_unique<notifications::NotificationDelivery>(
+      *parts->notices_, application, notifications::confirmation_timeout,
+      notifications::say_unconfirmed(effects.write_error_line));
   parts->notification_commands_ =
       std::make_unique<notifications::NotificationCommands>(*parts->delivery_, context.config.product_name);
 

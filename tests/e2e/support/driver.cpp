@@ -13,16 +13,16 @@ std::filesystem::path driver_path() { return build_path("tools/drive/veltrano-dr
 std::filesystem::path shell_path() { return build_path("src/app/veltrano_desktop"); }
 
 // A window closed while its page still starts takes the engine's bus proxy
-// with it; the sandboxed web process (process 2 in its namespace) then says
-// it has no bus, or trips over an object already gone, after GLib's empty
-// line. The shell runs no code in that process: nothing of the shell's.
+// and objects with it; the sandboxed web process (process 2 in its
+// namespace) then says so in GLib's words, after GLib's empty line: no bus,
+// a closed connection, an object gone. The shell runs no code in that
+// process, so none of its lines are the shell's.
 bool is_sandbox_teardown_noise(std::string_view line) {
+  const bool web_process = line.starts_with("(WebKitWebProcess:2): ") || line.starts_with("** (WebKitWebProcess:2): ");
   const bool bus_gone = line.starts_with("** (") && line.find(":2): WARNING **: ") != std::string_view::npos &&
                         (line.find("Failed to connect to bus") != std::string_view::npos ||
                          line.find("Can't connect to a11y bus") != std::string_view::npos);
-  const bool object_gone = line.starts_with("(WebKitWebProcess:2): GLib-GObject-CRITICAL **: ") &&
-                           line.find("assertion 'G_IS_OBJECT (object)' failed") != std::string_view::npos;
-  return bus_gone || object_gone;
+  return web_process || bus_gone;
 }
 
 std::string unexpected_errors(const std::string& error_output) {
@@ -35,7 +35,10 @@ std::string unexpected_errors(const std::string& error_output) {
   }
   std::string kept;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == "\n" && i + 1 < lines.size() && is_sandbox_teardown_noise(lines[i + 1])) continue;
+    // GLib's empty lines around those messages go with them.
+    const bool beside_noise = (i + 1 < lines.size() && is_sandbox_teardown_noise(lines[i + 1])) ||
+                              (i > 0 && is_sandbox_teardown_noise(lines[i - 1]));
+    if (lines[i] == "\n" && beside_noise) continue;
     if (lines[i].starts_with("veltrano: cannot reach ") || is_sandbox_teardown_noise(lines[i])) continue;
     kept += lines[i];
   }

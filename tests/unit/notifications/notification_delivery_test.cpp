@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "unit/notifications/fake_centre.h"
@@ -71,6 +73,31 @@ TEST(NotificationDelivery, AnUnconfirmedDeliveryTimesOutAndALateConfirmationFind
   centre.confirm(id);
   EXPECT_EQ(delivery.pending().size(), 0u);
   EXPECT_EQ(settlements.wait_for(1).size(), 1u);
+}
+
+TEST(NotificationDelivery, OnlyANotificationLeftUnconfirmedIsSaid) {
+  FakeCentre centre(FakeCentre::Answer::wait_for_test);
+  Settlements settlements;
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  const auto say = say_unconfirmed(
+      [&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+      },
+      50ms);
+  const auto observe = settlements.observer();
+  NotificationDelivery delivery(centre, not_installed, 50ms, [&](const support::Uuid& id, Settlement how) {
+    say(id, how);
+    observe(id, how);
+  });
+  delivery.show(hello());
+  delivery.show(hello());
+  centre.confirm(centre.posted().at(0).identifier);
+  ASSERT_EQ(settlements.wait_for(2).size(), 2u);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(lines, std::vector<std::string>{"veltrano: the desktop's notification service did not confirm a "
+                                            "notification within 50 ms; it may not have been shown"});
 }
 
 TEST(NotificationDelivery, ANotificationTheCentreRefusesIsDroppedSilently) {
