@@ -2,7 +2,9 @@
 // local page in a GTK window with a WebKit view. It prints one line when the
 // page has first finished loading, then stays up until a line arrives on
 // stdin (or a signal ends it), so its memory can be read at that moment.
-// Usage: bench_startup_floor PAGE.html
+// With --sandbox, its web process runs in the engine's sandbox, as the
+// shell's does: the same engine configuration, without the shell.
+// Usage: bench_startup_floor [--sandbox] PAGE.html
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -58,17 +60,20 @@ gboolean quit_on_signal(gpointer) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PAGE.html\n", argv[0]);
+  const bool sandbox = argc == 3 && std::string(argv[1]) == "--sandbox";
+  if (argc != 2 && !sandbox) {
+    std::fprintf(stderr, "usage: %s [--sandbox] PAGE.html\n", argv[0]);
     return 2;
   }
   g_autofree gchar* html = nullptr;
   g_autoptr(GError) error = nullptr;
-  if (!g_file_get_contents(argv[1], &html, nullptr, &error)) {
+  if (!g_file_get_contents(argv[argc - 1], &html, nullptr, &error)) {
     std::fprintf(stderr, "%s\n", error->message);
     return 1;
   }
 
+  // Before the first view, which starts the first web process.
+  if (sandbox) webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1024, 768);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

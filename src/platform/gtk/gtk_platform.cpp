@@ -135,7 +135,6 @@ GObjectPtr<WebKitWebContext> GtkPlatform::State::make_web_context() {
   // the shell's own is added. Switched on before the first web process
   // starts, as it must be.
   webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
-  enable_spell_checking(context.get());
   return context;
 }
 
@@ -143,10 +142,14 @@ std::expected<void, std::string> GtkPlatform::State::create_window(WindowRequest
   const bool taken = std::any_of(windows.begin(), windows.end(),
                                  [&](const auto& host) { return host->label() == window.window.label; });
   if (taken) return std::unexpected("a window with label `" + window.window.label + "` already exists");
-  if (!web_context) web_context = make_web_context();
+  const bool first = !web_context;
+  if (first) web_context = make_web_context();
   windows.push_back(std::make_unique<GtkWindowHost>(app.get(), web_context.get(), std::move(window), options,
                                                     [this](GtkWindowHost& host) { window_destroyed(host); }));
   windows.back()->load();
+  // Loading the dictionaries takes this thread a while: done once the first
+  // load is under way, while the web process starts, not before it.
+  if (first) enable_spell_checking(web_context.get());
   return {};
 }
 
