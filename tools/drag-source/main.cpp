@@ -1,7 +1,7 @@
 // veltrano-drag-source FILE...: a small window at the screen's top-left
 // corner whose whole area can be dragged, carrying FILE... as a list of
 // file addresses, as a file manager offers them. Prints "ready" once the
-// window is on screen.
+// window is on screen and "dragging" once a drag has begun.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -18,6 +18,8 @@ void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint
   list.push_back(nullptr);
   gtk_selection_data_set_uris(data, list.data());
 }
+
+void on_drag_begin(GtkWidget*, GdkDragContext*, gpointer) { std::printf("dragging\n"); }
 
 gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer) {
   std::printf("ready\n");
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(area, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
   g_signal_connect(area, "drag-data-get", G_CALLBACK(on_drag_data_get), nullptr);
+  g_signal_connect(area, "drag-begin", G_CALLBACK(on_drag_begin), nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
