@@ -14,8 +14,12 @@ constexpr std::uint64_t highest_limit_mb = 4096;
 // the figure that matters. The engine starts freeing caches well before
 // (its own thresholds, a third and a half of the limit).
 constexpr double kill_at_limit = 1.0;
-// The engine's default is 30 s, in which a page can take gigabytes.
-constexpr double poll_every_seconds = 2.0;
+// The engine's default is 30 s, in which a page can take gigabytes. Each
+// measurement costs the web process's main thread several milliseconds (it
+// reads its own memory map), which at every 2 s was most of the shell's
+// idle cost: every 10 s keeps that near the bare engine's while a runaway
+// page is still ended within seconds.
+constexpr double poll_every_seconds = 10.0;
 
 }  // namespace
 
