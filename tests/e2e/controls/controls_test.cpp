@@ -402,8 +402,7 @@ void drag_file(Window& window, const std::filesystem::path& file, int x, int y) 
 // The drop reaches the page's handler and the window stays. Which files the
 // page then gets is the engine's to decide: WebKitGTK has withheld dropped
 // files from every page since a security fix (a page could name a file in
-// a list it wrote itself), so `dataTransfer.files` comes empty here, from
-// a file manager as from this drag source.
+// a list it wrote itself), so `dataTransfer.files` comes empty here.
 TEST_F(Controls, ADroppedFileReachesADropZoneAndNeverTakesTheWindowAway) {
   site.write("app/index.html", R"(<!doctype html><title>Drop</title>
 <style>body { margin: 0; height: 100vh; } #zone { margin: 200px; height: 200px; background: #cde; }</style>
