@@ -24,6 +24,15 @@ FindBar::FindBar(WebKitWebView* view, StatusText status_text, StatusObserver on_
       finder_(webkit_web_view_get_find_controller(view)),
       status_text_(std::move(status_text)),
       on_status_(std::move(on_status)) {
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_widget_show(box_);
+}
+
+// The bar is made the first time the user asks to find something: most runs
+// never do, and its widgets and icons would otherwise be made, and kept,
+// while the first page is loading.
+void FindBar::build() {
   entry_ = gtk_search_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 28);
   status_ = gtk_label_new("");
@@ -40,13 +49,9 @@ FindBar::FindBar(WebKitWebView* view, StatusText status_text, StatusObserver on_
   gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), TRUE);
   gtk_container_add(GTK_CONTAINER(bar_), row);
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_ENTRY(entry_));
-
-  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box_), bar_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_box_reorder_child(GTK_BOX(box_), bar_, 0);
   gtk_widget_show_all(bar_);
-  gtk_widget_show(box_);
-
   connections_.emplace_back(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
   connections_.emplace_back(entry_, "activate", G_CALLBACK(on_activate), this);
   connections_.emplace_back(entry_, "key-press-event", G_CALLBACK(on_entry_key), this);
@@ -65,13 +70,14 @@ FindBar::FindBar(WebKitWebView* view, StatusText status_text, StatusObserver on_
 FindBar::~FindBar() = default;
 
 void FindBar::open() {
+  if (!bar_) build();
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
   gtk_widget_grab_focus(entry_);
   gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
 }
 
 void FindBar::step(bool forward) {
-  if (!gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_))) {
+  if (!bar_ || !gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_))) {
     open();
     return;
   }

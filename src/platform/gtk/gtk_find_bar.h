@@ -45,6 +45,7 @@ class FindBar {
   static void on_found(WebKitFindController*, guint count, gpointer self);
   static void on_not_found(WebKitFindController*, gpointer self);
 
+  void build();
   void search();
   void show_status();
 
@@ -53,7 +54,7 @@ class FindBar {
   StatusText status_text_;
   StatusObserver on_status_;
   GtkWidget* box_ = nullptr;  // owned by the window it is added to
-  GtkWidget* bar_ = nullptr;
+  GtkWidget* bar_ = nullptr;  // made on first use
   GtkWidget* entry_ = nullptr;
   GtkWidget* status_ = nullptr;
   std::size_t total_ = 0;
