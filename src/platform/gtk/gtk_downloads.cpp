@@ -123,11 +123,13 @@ gboolean decide_destination(WebKitDownload* download, gchar* suggested_name, gpo
     webkit_download_cancel(download);
     return TRUE;
   }
+  // Running, and its network process watched (again: the engine may have
+  // started another since), before the engine may write a byte.
+  state->context->running.insert(state);
+  state->context->watch.watch_running();
   // A folder of the shell's own, new and empty: nothing there to overwrite.
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri.get());
-  state->context->running.insert(state);
-  state->context->watch.watch_running();
   return TRUE;
 }
 
@@ -158,6 +160,10 @@ void download_started(WebKitWebContext*, WebKitDownload* download, gpointer data
       .failure = {},
   };
   g_object_set_data_full(G_OBJECT(download), download_key, state, delete_user_data<Download>);
+  // The process that runs it is watched from the start: the engine may have
+  // written into its file, and the process may have ended, before the
+  // window has finished deciding where the file goes.
+  state->context->watch.watch_running();
   // The handlers go with the download, as does their data.
   g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), state);
   g_signal_connect(download, "failed", G_CALLBACK(download_failed), state);
