@@ -1,8 +1,10 @@
 #include "platform/gtk/gtk_platform.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -302,8 +304,23 @@ std::expected<int, std::string> GtkPlatform::run(RunRequest request) {
   std::string address = s.request.address.value_or("");
   if (s.request.address) arguments.push_back(address.data());
   arguments.push_back(nullptr);
+  // The session ends its programs with SIGTERM at log-out, a terminal with
+  // SIGINT or SIGHUP: the shell then ends as when its window closes, so
+  // that it leaves nothing behind (unfinished downloads' files, the count on
+  // the launcher) and says it ended well.
+  std::vector<guint> endings;
+  for (const int ending : {SIGTERM, SIGINT, SIGHUP}) {
+    endings.push_back(g_unix_signal_add(
+        ending,
+        [](gpointer state) -> gboolean {
+          static_cast<State*>(state)->exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        &s));
+  }
   const int status =
       g_application_run(G_APPLICATION(s.app.get()), static_cast<int>(arguments.size()) - 1, arguments.data());
+  for (const guint source : endings) g_source_remove(source);
   if (s.run_error) return std::unexpected(*s.run_error);
   if (status != 0 && s.exit_code == 0) return status;
   return s.exit_code;

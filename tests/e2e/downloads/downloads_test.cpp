@@ -393,5 +393,19 @@ TEST_F(HeldDownload, WhenTheShellEndsItsFilesGo) {
   EXPECT_TRUE(names(folder).empty()) << run.dump();
 }
 
+// As the session does at log-out: the shell ends as when its window closes.
+TEST_F(HeldDownload, WhenTheSessionEndsTheShellItsFilesGoToo) {
+  auto run = in_session([&](DriveSession& session) {
+    start(session);
+    ::kill(session.pid(), SIGTERM);
+    const auto asked = std::chrono::steady_clock::now();
+    // Nothing matches: this reads on until the driver has ended.
+    EXPECT_TRUE(session.wait_for([](const json&) { return false; }, std::chrono::seconds(60)).is_null());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(60)) << "ended by the signal";
+  });
+  EXPECT_EQ(run.status, 0) << run.dump();
+  EXPECT_TRUE(names(folder).empty()) << run.dump();
+}
+
 }  // namespace
 }  // namespace veltrano::e2e
