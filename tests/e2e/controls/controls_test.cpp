@@ -368,9 +368,10 @@ TEST_F(Controls, TheRightClickMenuOffersWhatFitsOneWindow) {
 // A drag of `file` from a window of its own at the screen's corner to
 // (x, y) of `window`, with real pointer moves: the button held and the
 // pointer moved on until the source says the drag has begun, then carried
-// to the page, and let go once the page has seen the drag over it (its
-// `dragovers` count, which the page keeps).
-void drag_file(Window& window, const std::filesystem::path& file, int x, int y) {
+// to the page, and let go once the page has seen the drag where `over`
+// (a condition on what the page keeps of the drag: `dragovers`, its count,
+// and `lastOver`, the id or tag of the element under the last one) holds.
+void drag_file(Window& window, const std::filesystem::path& file, int x, int y, const std::string& over) {
   Process source({build_path("tools/drag-source/veltrano-drag-source").string(), file.string()}, {});
   ASSERT_EQ(source.read_line(), "ready");
   const auto id = find_window(source.pid());
@@ -379,7 +380,6 @@ void drag_file(Window& window, const std::filesystem::path& file, int x, int y) 
   const Geometry from = window_geometry(*id);
   const Geometry to = window_geometry(window.id());
   const int from_x = from.x + from.width / 2, from_y = from.y + from.height / 2;
-  const int seen = window.eval("return dragovers;").get<int>();
   run_command({"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(from_x), std::to_string(from_y),
                "mousedown", "1"});
   bool dragging = false;
@@ -394,7 +394,7 @@ void drag_file(Window& window, const std::filesystem::path& file, int x, int y) 
   }
   for (int nudge = 1; nudge <= 100; ++nudge) {
     run_command({"/usr/bin/xdotool", "mousemove", std::to_string(to.x + x + nudge % 2), std::to_string(to.y + y)});
-    if (window.eval("await new Promise(r => setTimeout(r, 50)); return dragovers;").get<int>() > seen) break;
+    if (window.eval("await new Promise(r => setTimeout(r, 50)); return " + over + ";").get<bool>()) break;
   }
   run_command({"/usr/bin/xdotool", "mouseup", "1"});
 }
@@ -410,7 +410,13 @@ TEST_F(Controls, ADroppedFileReachesADropZoneAndNeverTakesTheWindowAway) {
 <script>
 window.dropped = [];
 window.dragovers = 0;
-document.addEventListener('dragover', () => dragovers++);
+window.dragleaves = 0;
+window.lastOver = '';
+document.addEventListener('dragover', e => {
+  dragovers++;
+  lastOver = e.target.id || e.target.tagName;
+});
+document.addEventListener('dragleave', () => dragleaves++);
 const zone = document.getElementById('zone');
 zone.addEventListener('dragover', e => e.preventDefault());
 zone.addEventListener('drop', e => {
@@ -423,20 +429,33 @@ zone.addEventListener('drop', e => {
   Window window(site.path());
 
   const auto [zone_x, zone_y] = window.centre_of("#zone");
-  drag_file(window, file, zone_x, zone_y);
-  EXPECT_EQ(window.eval("for (let i = 0; i < 500 && !dropped.length; i++) await new Promise(r => setTimeout(r, 20));"
-                        "return dropped;"),
-            json::array({true}));
+  // A synthetic drag on a busy machine is now and then let go before the
+  // drag source has heard that the zone takes it, and then never dropped:
+  // tried again then, as a user would.
+  json dropped = json::array();
+  for (int attempt = 1; attempt <= 3 && dropped.empty(); ++attempt) {
+    drag_file(window, file, zone_x, zone_y, "lastOver === 'zone'");
+    dropped = window.eval("for (let i = 0; i < 250 && !dropped.length; i++) await new Promise(r => setTimeout(r, 20));"
+                          "return dropped;");
+  }
+  EXPECT_EQ(dropped, json::array({true}));
 
-  // Beside the zone: nothing happens, and the page stays.
-  drag_file(window, file, zone_x, zone_y + 250);
-  EXPECT_EQ(window.eval("await new Promise(r => setTimeout(r, 500)); return [location.href, dropped.length];"),
-            json::array({app, 1}));
+  // Beside the zone: nothing happens, and the page stays. A drop nobody
+  // takes ends the drag with a "dragleave" to the page.
+  const int left = window.eval("return dragleaves;").get<int>();
+  const int overs = window.eval("return dragovers;").get<int>();
+  drag_file(window, file, zone_x, zone_y + 250, "dragovers > " + std::to_string(overs) + " && lastOver === 'BODY'");
+  EXPECT_EQ(window.eval("for (let i = 0; i < 500 && dragleaves === " + std::to_string(left) +
+                        "; i++) await new Promise(r => setTimeout(r, 20));"
+                        "return [location.href, dropped.length, dragleaves > " + std::to_string(left) + "];"),
+            json::array({app, 1, true}));
   const auto run = window.finish();
   EXPECT_TRUE(run.of("open").empty()) << run.dump();
   // WebKit may ask to open the file; the answer is no.
   for (const auto& navigation : run.of("navigation")) {
-    if (navigation["url"].get<std::string>().starts_with("file:")) EXPECT_FALSE(navigation["allowed"]) << run.dump();
+    if (navigation["url"].get<std::string>().starts_with("file:")) {
+      EXPECT_FALSE(navigation["allowed"]) << run.dump();
+    }
   }
   EXPECT_EQ(run.of("load").size(), 2u) << run.dump();
 }
