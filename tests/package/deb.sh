@@ -73,8 +73,11 @@ pid=""
 kill "$watchdog" 2>/dev/null || true
 watchdog=""
 # Offline (as on CI) the start page cannot be reached: the shell says so in
-# one line and shows its own page, which is expected here.
-unexpected=$(grep -v '^veltrano: cannot reach ' "$work/stderr" || true)
+# one line and shows its own page, which is expected here. Lines of the
+# sandboxed web process (process 2 in its own namespace), such as a warning
+# that the accessibility bus went as the window closed, and the empty lines
+# GLib puts around them, are the engine's: the shell runs no code there.
+unexpected=$(grep -Ev '^(veltrano: cannot reach |(\*\* )?\(WebKitWebProcess:2\): |$)' "$work/stderr" || true)
 if [ "$status" -ne 0 ] || [ -n "$unexpected" ]; then
   cat "$work/stderr" >&2
   echo "FAIL: closing the window ended the program with status $status (want 0 and no other output)" >&2
