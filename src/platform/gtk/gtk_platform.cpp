@@ -14,14 +14,13 @@
 #include "platform/freedesktop/session_bus.h"
 #include "platform/gtk/bus_name_owner.h"
 #include "platform/gtk/gtk_desktop_preferences.h"
+#include "platform/gtk/gtk_menu.h"
+#include "platform/gtk/gtk_window.h"
+#include "platform/gtk/launch_token.h"
+#include "platform/gtk/linux_menu_map.h"
 #include "support/file_lock.h"
 #include "support/memory_budget.h"
 #include "support/private_folder.h"
-#include "platform/gtk/gtk_menu.h"
-#include "platform/gtk/gtk_window.h"
-#include "platform/gtk/linux_menu_map.h"
-#include "support/file_lock.h"
-#include "platform/gtk/launch_token.h"
 
 namespace veltrano::platform::gtk {
 
