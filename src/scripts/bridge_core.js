@@ -48,8 +48,20 @@
   }
   define(internals, 'unregisterCallback', unregisterCallback);
 
+  // Ids are drawn from the system's random source a batch at a time: a
+  // buffer per id was most of what a call left for the collector.
+  var ids = new Uint32Array(64);
+  var nextId = ids.length;
+  function randomId() {
+    if (nextId === ids.length) {
+      randomValues(ids);
+      nextId = 0;
+    }
+    return ids[nextId++];
+  }
+
   function transformCallback(callback, once) {
-    var id = randomValues(new Uint32Array(1))[0];
+    var id = randomId();
     callbacks.set(id, function (data) {
       if (once) unregisterCallback(id);
       return callback && callback(data);
@@ -109,14 +121,19 @@
   define(internals, 'invoke', function (cmd, payload, options) {
     if (payload === undefined) payload = {};
     return new Promise(function (resolve, reject) {
-      var success = transformCallback(function (value) {
+      // Whichever answer comes takes both ids away.
+      var success = randomId();
+      var failure = randomId();
+      callbacks.set(success, function (value) {
+        callbacks.delete(success);
+        callbacks.delete(failure);
         resolve(value);
-        unregisterCallback(failure);
-      }, true);
-      var failure = transformCallback(function (value) {
+      });
+      callbacks.set(failure, function (value) {
+        callbacks.delete(success);
+        callbacks.delete(failure);
         reject(value);
-        unregisterCallback(success);
-      }, true);
+      });
       try {
         send({ cmd: cmd, callback: success, error: failure, payload: payload, options: options });
       } catch (thrown) {

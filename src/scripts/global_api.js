@@ -178,16 +178,23 @@ var __SHELL_IIFE__ = (function () {
     clearMocks: useRealBridge,
   };
 
+  // Plain loops that call nothing: the same small function called once per
+  // wrapper, forty-odd times, would be hot enough for the engine to start
+  // its compiler thread while the page is still loading.
   var api = { core: core, mocks: mocks };
-  Object.keys(COMMANDS).forEach(function (family) {
-    var namespace = {};
-    COMMANDS[family].forEach(function (row) {
-      namespace[row[0]] = function (args) {
-        return invoke(pluginCommand(family, row[1]), args);
+  var families = Object.keys(COMMANDS);
+  for (let f = 0; f < families.length; f++) {
+    const family = families[f];
+    const rows = COMMANDS[family];
+    const namespace = {};
+    for (let r = 0; r < rows.length; r++) {
+      const command = 'plugin:' + family + '|' + rows[r][1];
+      namespace[rows[r][0]] = function (args) {
+        return invoke(command, args);
       };
-    });
+    }
     api[family] = namespace;
-  });
+  }
   return api;
 })();
 window.__SHELL__ = __SHELL_IIFE__;

@@ -11,6 +11,7 @@
 (function () {
   'use strict';
   var INVOKE_KEY = __TEMPLATE_INVOKE_KEY__;
+  var INVOKE_KEY_JSON = JSON.stringify(INVOKE_KEY);
   var TO_IPC_KEY = '__SHELL_TO_IPC_KEY__';
   var FALLBACK_WARNING = 'IPC custom protocol failed, Shell will now use the postMessage interface instead';
   // The header names the bridge sets, in lower case as Headers gives them.
@@ -52,25 +53,25 @@
     return { __proto__: null, contentType: 'application/json', data: stringify(value, toIpcValue) };
   }
 
+  // `text` with the member `name` (a JSON key and colon) added; as JSON
+  // leaves out a member whose value it cannot write, so does this.
+  function withMember(text, name, json) {
+    if (json === undefined) return text;
+    return (text === '{' ? text : text + ',') + name + json;
+  }
+
   function sendByMessage(message) {
     var options = assign({}, message.options, { customProtocolIpcBlocked: customSchemeFailed });
     // Written out member by member with nothing but the + operator: the key
     // is joined to the text here and never becomes a member of an object the
     // serialiser could hand to the page (a toJSON, a replacer, a getter), nor
     // meets a string method a page could replace.
-    var text = '{';
-    var separator = '';
-    function member(name, json) {
-      if (json === undefined) return;  // as JSON leaves such a member out
-      text += separator + stringify(name) + ':' + json;
-      separator = ',';
-    }
-    member('cmd', stringify(message.cmd));
-    member('callback', stringify(message.callback));
-    member('error', stringify(message.error));
-    member('options', stringify(options, toIpcValue));
-    member('payload', stringify(message.payload, toIpcValue));
-    member('__SHELL_INVOKE_KEY__', stringify(INVOKE_KEY));
+    var text = withMember('{', '"cmd":', stringify(message.cmd));
+    text = withMember(text, '"callback":', stringify(message.callback));
+    text = withMember(text, '"error":', stringify(message.error));
+    text = withMember(text, '"options":', stringify(options, toIpcValue));
+    text = withMember(text, '"payload":', stringify(message.payload, toIpcValue));
+    text = withMember(text, '"__SHELL_INVOKE_KEY__":', INVOKE_KEY_JSON);
     entry.postMessage(text + '}');
   }
 

@@ -30,6 +30,9 @@
   var apply = Reflect.apply;
   var parse = JSON.parse;
   var detailOf = Object.getOwnPropertyDescriptor(CustomEventType.prototype, 'detail').get;
+  var noArguments = freeze([]);
+  // Reused for every message, so a call leaves no options object behind.
+  var messageInit = { __proto__: null, detail: null };
   var send = null;
 
   // [id, value] settles a call, as window.__SHELL_INTERNALS__.runCallback(id,
@@ -37,7 +40,7 @@
   // a callback throws stays here, as it would in an evaluated script.
   function receiveAnswer(event) {
     try {
-      var answer = parse(apply(detailOf, event, []));
+      var answer = parse(apply(detailOf, event, noArguments));
       if (typeof answer === 'string') {
         console.error(answer);
       } else {
@@ -66,8 +69,12 @@
         // Without the forwarder there is nobody to send to.
         if (!send) return;
         // The event's options inherit nothing, so no getter a page gave
-        // every object is asked for one of them and handed the options.
-        send(new CustomEventType(MESSAGE_EVENT, { __proto__: null, detail: message }));
+        // every object is asked for one of them and handed the options;
+        // the message leaves them as soon as the event holds it.
+        messageInit.detail = message;
+        var event = new CustomEventType(MESSAGE_EVENT, messageInit);
+        messageInit.detail = null;
+        send(event);
       },
     }),
   });

@@ -27,16 +27,25 @@
 
   var handler = window.webkit.messageHandlers.ipc;
   var port = document.createElement('veltrano-ipc');
+  // A document keeps its origin for its whole life; its address may change.
+  var head = '1\n' + window.location.origin + '\n';
+  // Made once: every call would otherwise leave one more object behind for
+  // the collector, and at a thousand calls at once it shows.
+  var answerInit = { __proto__: null, detail: null };
+  function ignore() {}
 
   port.addEventListener(MESSAGE_EVENT, function (event) {
     var message = event.detail;
     if (typeof message !== 'string') return;
-    handler.postMessage('1\n' + window.location.origin + '\n' + window.location.href + '\n' + message)
-      .then(answer, function () {});
+    handler.postMessage(head + window.location.href + '\n' + message).then(answer, ignore);
   });
 
   function answer(text) {
-    if (typeof text === 'string') port.dispatchEvent(new CustomEvent(ANSWER_EVENT, { detail: text }));
+    if (typeof text !== 'string') return;
+    answerInit.detail = text;
+    var event = new CustomEvent(ANSWER_EVENT, answerInit);
+    answerInit.detail = null;
+    port.dispatchEvent(event);
   }
 
   // The entry may have run first and asked already, or run later and ask
