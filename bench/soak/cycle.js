@@ -1,5 +1,6 @@
 // One turn of the soak, run in whichever page is showing: bridge calls (one
-// at a time, then a hundred at once), a notification, a download. The page
+// at a time, then a hundred at once) and a notification (download.js adds a
+// download to some turns). The page
 // on /app/ reaches the bridge over the custom scheme, the one on
 // /app/other.html over the message handler (its content-security rule
 // blocks the scheme). The runner then moves the window on with next.js.
@@ -12,9 +13,4 @@ for (let i = 0; i < 100; i++) {
 const all = await Promise.all(Array.from({ length: 100 }, () => invoke('plugin:notification|is_permission_granted')));
 if (!all.every((granted) => granted === true)) throw new Error('concurrent call failed');
 new Notification('soak ' + turn, { body: 'turn ' + turn });
-const link = document.createElement('a');
-link.href = '/files/blob.bin';
-link.download = 'soak-' + turn + '.bin';
-document.body.append(link);
-link.click();
 return { turn, page: location.pathname };
