@@ -125,13 +125,13 @@
       var success = randomId();
       var failure = randomId();
       callbacks.set(success, function (value) {
-        callbacks.delete(success);
-        callbacks.delete(failure);
+        unregisterCallback(success);
+        unregisterCallback(failure);
         resolve(value);
       });
       callbacks.set(failure, function (value) {
-        callbacks.delete(success);
-        callbacks.delete(failure);
+        unregisterCallback(success);
+        unregisterCallback(failure);
         reject(value);
       });
       try {
