@@ -49,15 +49,23 @@
   define(internals, 'unregisterCallback', unregisterCallback);
 
   // Ids are drawn from the system's random source a batch at a time: a
-  // buffer per id was most of what a call left for the collector.
+  // buffer per id was most of what a call left for the collector. An id
+  // still in use is drawn again: with a thousand calls in flight, a 32-bit
+  // draw meets a live one about once in a few hundred thousand calls, and
+  // the second callback would take the first one's place, leaving that
+  // call waiting for ever.
   var ids = new Uint32Array(64);
   var nextId = ids.length;
   function randomId() {
-    if (nextId === ids.length) {
-      randomValues(ids);
-      nextId = 0;
-    }
-    return ids[nextId++];
+    var id;
+    do {
+      if (nextId === ids.length) {
+        randomValues(ids);
+        nextId = 0;
+      }
+      id = ids[nextId++];
+    } while (callbacks.has(id));
+    return id;
   }
 
   function transformCallback(callback, once) {
@@ -121,14 +129,16 @@
   define(internals, 'invoke', function (cmd, payload, options) {
     if (payload === undefined) payload = {};
     return new Promise(function (resolve, reject) {
-      // Whichever answer comes takes both ids away.
+      // Whichever answer comes takes both ids away. Each is in use before
+      // the next is drawn, so the two differ.
+      var failure;
       var success = randomId();
-      var failure = randomId();
       callbacks.set(success, function (value) {
         unregisterCallback(success);
         unregisterCallback(failure);
         resolve(value);
       });
+      failure = randomId();
       callbacks.set(failure, function (value) {
         unregisterCallback(success);
         unregisterCallback(failure);

@@ -456,6 +456,30 @@ const cases = {
     same(p.internals.callbacks.has(kept), false, 'unregistered');
   },
 
+  async 'an id in use is never drawn again, even when the random source repeats itself'() {
+    // A source that gives every number three times running.
+    let drawn = 0;
+    const p = page((window) => {
+      window.crypto = {
+        getRandomValues(array) {
+          for (let i = 0; i < array.length; i++) array[i] = 1 + Math.floor(drawn++ / 3);
+          return array;
+        },
+      };
+    });
+    p.respond = () => { throw new TypeError('Load failed'); };
+    const calls = ['first', 'second'].map((n) => settle(p.internals.invoke('plugin:a|b', { n })));
+    const kept = p.internals.transformCallback(() => {}, false);
+    await tick();
+    const [a, b] = p.posted.map((m) => JSON.parse(m.message));
+    const ids = [a.callback, a.error, b.callback, b.error, kept];
+    same(new Set(ids).size, ids.length, `distinct ids ${ids}`);
+    p.posted[1].reply(JSON.stringify([b.callback, 'second']));
+    p.posted[0].reply(JSON.stringify([a.callback, 'first']));
+    same(await Promise.all(calls), [{ value: 'first' }, { value: 'second' }], 'each call gets its own answer');
+    same(p.internals.callbacks.size, 1, 'only the kept callback is left');
+  },
+
   async 'convertFileSrc'() {
     const p = page();
     const rows = [
