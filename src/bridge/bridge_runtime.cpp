@@ -38,15 +38,28 @@ platform::SchemeHandler BridgeRuntime::scheme_handler() {
 platform::MessageHandler BridgeRuntime::message_handler() {
   return [self = shared_from_this()](std::weak_ptr<platform::WebView> view, platform::PostedMessage message,
                                      platform::MessageReply reply) {
-    auto call = read_posted_message(message);
-    auto live = view.lock();
-    if (!live) return;  // nobody is left to tell
-    if (!call) {
-      if (MessageRefusal& refusal = call.error()) reply(std::move(*refusal));
-      return;
-    }
-    Responder respond = message_responder(std::move(reply), call->callback, call->error);
-    self->dispatch(std::move(*call), std::move(live), std::move(respond));
+    // The task holds the runtime by address, not by reference count: the
+    // runtime's end (on whichever thread lets it go) runs every task still
+    // queued before its parts go, and must not be left to a worker. A
+    // message the workers no longer take gives up its place with its ticket
+    // and gets no answer.
+    self->workers_.post([runtime = self.get(), view = std::move(view), message = std::move(message),
+                         reply = std::move(reply), place = self->message_line_.take()]() mutable {
+      auto call = read_posted_message(message);
+      auto live = view.lock();
+      if (!live) return;  // nobody is left to tell
+      if (!call) {
+        if (MessageRefusal& refusal = call.error()) {
+          place.release([reply = std::move(reply), answer = std::move(*refusal)]() mutable { reply(std::move(answer)); });
+        }
+        return;
+      }
+      Responder respond = message_responder(std::move(reply), call->callback, call->error);
+      place.release([runtime, admission = runtime->admit(std::move(*call), std::move(live)),
+                     respond = std::move(respond)]() mutable {
+        runtime->carry_out(std::move(admission), std::move(respond));
+      });
+    });
   };
 }
 

@@ -12,9 +12,16 @@
 // answers through its responder.
 //
 // Threads:
-// - The main thread runs the event loop. Both handlers are called there, and
-//   with them the reading of each call and the whole of dispatch: the key,
-//   the grants, the command lookup and the wrong-key line.
+// - The main thread runs the event loop. Both handlers are called there. A
+//   scheme request is read and dispatched there and then: the key, the
+//   grants, the command lookup and the wrong-key line.
+// - A posted message is only given a place in line there. A worker reads
+//   it and runs the same checks, many messages at once, and what each one
+//   leads to (its refusal, the wrong-key line, its command being queued)
+//   then happens in the order the messages came, whichever worker finished
+//   first: the page sees its refusals in the order of its calls, as if the
+//   main thread had read them one by one, and the main thread, which also
+//   carries every answer back, is not held up reading.
 // - Commands run on the worker threads. A command may keep its worker busy,
 //   but work that waits long (a notification's delivery) goes elsewhere, or
 //   a few such waits would hold every worker.
@@ -23,25 +30,27 @@
 //   becomes to the main loop.
 // - Crossing between threads costs a wake-up of the thread on the other
 //   side, the dearest step of a call, so each crossing wakes as little as
-//   it can: dispatch wakes a sleeping
-//   worker only when no other is already on its way to the queue (a woken
-//   worker wakes the next while calls are waiting), and answers wait in one
-//   queue that the main loop drains in one go per wake-up.
+//   it can: a post wakes a sleeping worker only when no other is already on
+//   its way to the queue (a woken worker wakes the next while work is
+//   waiting), and answers wait in one queue that the main loop drains in one
+//   go per wake-up.
 //
 // Locks: the key, the grant table, the front-end address and the plug-ins
-// never change once create() returns, so neither dispatch nor the commands
-// lock them. The channel data queue's lock guards its entries, which commands
-// push and the fetch command takes, each on its worker. The worker pool's
-// lock guards its task queue, and the main loop's queue has a lock of its own
-// in the platform. A responder's "answered" flag and a channel's
-// message counter are atomic: the first answer wins, and messages sent from
-// several threads still get distinct indices.
+// never change once create() returns, so neither the checks nor the
+// commands lock them. The channel data queue's lock guards its entries,
+// which commands push and the fetch command takes, each on its worker. The
+// worker pool's lock guards its task queue, the message line's lock its
+// places, and the main loop's queue has a lock of its own in the platform.
+// A responder's "answered" flag and a channel's message counter are atomic:
+// the first answer wins, and messages sent from several threads still get
+// distinct indices.
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "bridge/channel_data_queue.h"
 #include "bridge/grant_table.h"
@@ -50,6 +59,7 @@
 #include "bridge/responder.h"
 #include "platform/web_view.h"
 #include "url/url.h"
+#include "support/ordered_steps.h"
 #include "support/worker_pool.h"
 
 namespace veltrano::bridge {
@@ -57,6 +67,15 @@ namespace veltrano::bridge {
 // The line written to standard error when a call carries a wrong key. It
 // says nothing about either key.
 inline constexpr std::string_view wrong_key_line = "veltrano: refused a bridge call with a wrong invoke key";
+
+// What the checks decided for one call: dropped for a wrong key (no answer,
+// one line), refused with this result, or let through to its command.
+struct WrongKey {};
+struct AdmittedCall {
+  const CommandHandler* handler;
+  CommandCall call;
+};
+using Admission = std::variant<WrongKey, BridgeResult, AdmittedCall>;
 
 struct BridgeSetup {
   InvokeKey key;
@@ -77,8 +96,9 @@ class BridgeRuntime : public std::enable_shared_from_this<BridgeRuntime> {
 
   // The same, for an owner whose plug-ins go away while a window may still
   // hold the handlers (and with them the runtime): afterwards no command
-  // runs, and a call that passes the checks is left unanswered. Idempotent;
-  // not to be called from a command.
+  // runs, a scheme request that passes the checks is left unanswered, and
+  // so is every posted message. Idempotent; not to be called from a
+  // command.
   void shutdown() { workers_.shutdown(); }
   BridgeRuntime(const BridgeRuntime&) = delete;
   BridgeRuntime& operator=(const BridgeRuntime&) = delete;
@@ -89,10 +109,13 @@ class BridgeRuntime : public std::enable_shared_from_this<BridgeRuntime> {
   platform::SchemeHandler scheme_handler();
   platform::MessageHandler message_handler();
 
-  // Checks one call and hands it to its command, in this order: caller
-  // classification, invoke key (a mismatch drops the responder and writes
-  // one line), grants, plug-in and command lookup. Commands run on the
-  // worker threads.
+  // Checks one call, in this order: caller classification, invoke key,
+  // grants, plug-in and command lookup. Any thread.
+  Admission admit(BridgeRequest request, std::shared_ptr<platform::WebView> view);
+  // Acts on the checks' outcome: a wrong key drops the responder and writes
+  // one line, a refusal is answered, a command is queued for the workers.
+  void carry_out(Admission admission, Responder respond);
+  // Both at once.
   void dispatch(BridgeRequest request, std::shared_ptr<platform::WebView> view, Responder respond);
 
  private:
@@ -104,6 +127,8 @@ class BridgeRuntime : public std::enable_shared_from_this<BridgeRuntime> {
   std::function<void(std::string_view)> write_error_line_;
   ChannelDataQueue channel_data_;
   PluginRegistry plugins_;
+  // Posted messages' places in line, taken on the main thread as they come.
+  support::OrderedSteps message_line_;
   // Last, so that it stops (and its tasks finish) before the rest goes.
   support::WorkerPool workers_;
 };

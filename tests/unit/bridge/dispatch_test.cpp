@@ -48,7 +48,9 @@ class Inbox {
 };
 
 struct Runtime : ::testing::Test {
-  std::vector<std::string> error_lines;  // written on the dispatching thread only
+  // Written on the main thread for a scheme request, by the message line's
+  // steps for a posted message (one at a time); read once those are done.
+  std::vector<std::string> error_lines;
   std::shared_ptr<RecordingWebView> view = std::make_shared<RecordingWebView>("main");
   std::shared_ptr<BridgeRuntime> runtime;
   Inbox<CommandCall> calls;  // what the recording command saw
@@ -291,6 +293,47 @@ TEST_F(Runtime, ServesPostedMessagesWithAnswersByReply) {
   EXPECT_TRUE(view->scripts().empty());
 }
 
+TEST_F(Runtime, PostedMessagesAreRefusedInTheOrderTheyCame) {
+  // Workers read posted messages side by side. A long message is read
+  // while the short one after it is already done; its refusal must still
+  // come first. Unread, ungranted and unknown commands all refuse.
+  auto message = [&](std::string_view command, std::uint32_t error, std::size_t padding) {
+    return json{{"cmd", command},
+                {"callback", 0},
+                {"error", error},
+                {"payload", {{"padding", std::string(padding, 'p')}}},
+                {"__SHELL_INVOKE_KEY__", key()}}
+        .dump();
+  };
+  Inbox<std::string> answers;
+  auto reply = [&answers](std::string answer) { answers.put(std::move(answer)); };
+  auto handler = runtime->message_handler();
+  constexpr std::uint32_t count = 300;
+  std::vector<std::string> expected;
+  for (std::uint32_t n = 1; n <= count; ++n) {
+    const std::size_t padding = n % 2 ? 200000 : 0;
+    switch (n % 3) {
+      case 0:
+        handler(view, {message("plugin:notification|get_active", n, padding), "https://veltrano.com/app", true}, reply);
+        expected.push_back("[" + std::to_string(n) + R"(,"Command get_active not found"])");
+        break;
+      case 1:
+        handler(view, {message("plugin:notification|notify", n, padding), "https://evil.example/", false}, reply);
+        expected.push_back("[" + std::to_string(n) + R"(,"Command plugin:notification|notify not allowed by ACL"])");
+        break;
+      case 2:
+        const std::string unread = message("plugin:notification|notify", n, padding) + "}";
+        handler(view, {unread, "https://veltrano.com/app", true}, reply);
+        expected.push_back(json_error_answer(json_decode::parse(unread).error()));
+        break;
+    }
+  }
+  answers.wait(count);
+  std::vector<std::string> got;
+  for (std::size_t n = 1; n <= answers.size(); ++n) got.push_back(answers.wait(n));
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(Runtime, IgnoresPostedMessagesItCannotPlace) {
   auto handler = runtime->message_handler();
   const std::string good = json{{"cmd", "plugin:notification|notify"},
@@ -310,6 +353,7 @@ TEST_F(Runtime, IgnoresPostedMessagesItCannotPlace) {
   auto wrong = json::parse(good);
   wrong["__SHELL_INVOKE_KEY__"] = "";
   handler(view, {wrong.dump(), "https://veltrano.com/", true}, reply);
+  runtime->shutdown();  // runs what was posted, so nothing is still on its way
 
   EXPECT_TRUE(view->scripts().empty());
   EXPECT_EQ(answers.size(), 0u);
@@ -378,7 +422,9 @@ TEST(SplitPluginCommand, SplitsAtTheFirstBar) {
   for (const Case& c : cases) {
     auto split = split_plugin_command(c.command);
     ASSERT_EQ(split.has_value(), c.expected.has_value()) << c.command;
-    if (split) EXPECT_EQ(std::pair(split->plugin, split->command), *c.expected) << c.command;
+    if (split) {
+      EXPECT_EQ(std::pair(split->plugin, split->command), *c.expected) << c.command;
+    }
   }
 }
 
