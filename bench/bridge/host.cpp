@@ -31,8 +31,10 @@
 // so that message answers keep the order the page posted them in.
 //
 // The route floor is the bridge without its dispatch: the page's own bridge
-// scripts, the shell's transport, the reading of the request and the
-// writing of the answer, with the hand-over floor's crossing in between but
+// scripts, the shell's transport, the reading of the request (on the main
+// thread for the scheme, on the worker for a posted message, as the bridge
+// does) and the writing of the answer, with the hand-over floor's crossing
+// in between but
 // no key or grant check, no command lookup and no responder. Calls to
 // "plugin:bench|route-echo" and "...|route-large" take it; the host's
 // handlers pass every other call to the bridge. So each floor adds one
@@ -289,11 +291,14 @@ platform::MessageHandler with_message_route(platform::MessageHandler bridge, Flo
     if (message.body.find(route_command) == std::string::npos) {
       return bridge(view, std::move(message), std::move(reply));
     }
-    auto call = bridge::read_posted_message(message);
-    if (!call) return bridge(view, std::move(message), std::move(reply));
-    auto shared = std::make_shared<bridge::BridgeRequest>(std::move(*call));
-    floor.handover.post([&floor, shared, reply = std::move(reply)] {
-      reply(bridge::settle_answer(route_result(*shared, *floor.large), shared->callback, shared->error));
+    // Read on the worker, as the bridge reads a posted message.
+    floor.handover.post([&floor, message = std::move(message), reply = std::move(reply)] {
+      auto call = bridge::read_posted_message(message);
+      if (!call) {
+        if (auto& refusal = call.error()) reply(std::move(*refusal));
+        return;
+      }
+      reply(bridge::settle_answer(route_result(*call, *floor.large), call->callback, call->error));
     });
   };
 }

@@ -30,10 +30,14 @@
   var apply = Reflect.apply;
   var parse = JSON.parse;
   var detailOf = Object.getOwnPropertyDescriptor(CustomEventType.prototype, 'detail').get;
+  var initDetail = Function.prototype.call.bind(CustomEventType.prototype.initCustomEvent);
   var noArguments = freeze([]);
-  // Reused for every message, so a call leaves no options object behind.
-  var messageInit = { __proto__: null, detail: null };
   var send = null;
+  // One event carries every message, filled in afresh each time: making an
+  // event (and its wrapper in the forwarder's world) per call was a good
+  // part of what a call cost the page. A message sent while it is out, which
+  // nothing does today, gets an event of its own.
+  var messageEvent = new CustomEventType(MESSAGE_EVENT);
 
   // [id, value] settles a call, as window.__SHELL_INTERNALS__.runCallback(id,
   // value) would; a string reports a message that could not be read. What
@@ -68,13 +72,18 @@
       postMessage: function (message) {
         // Without the forwarder there is nobody to send to.
         if (!send) return;
-        // The event's options inherit nothing, so no getter a page gave
-        // every object is asked for one of them and handed the options;
-        // the message leaves them as soon as the event holds it.
-        messageInit.detail = message;
-        var event = new CustomEventType(MESSAGE_EVENT, messageInit);
-        messageInit.detail = null;
-        send(event);
+        // Made with what was taken at document start, so no function a page
+        // replaced later is handed the message; the event lets go of it
+        // once the forwarder has it.
+        var event = messageEvent || new CustomEventType(MESSAGE_EVENT);
+        messageEvent = null;
+        initDetail(event, MESSAGE_EVENT, false, false, message);
+        try {
+          send(event);
+        } finally {
+          initDetail(event, MESSAGE_EVENT, false, false, null);
+          messageEvent = event;
+        }
       },
     }),
   });

@@ -29,9 +29,11 @@
   var port = document.createElement('veltrano-ipc');
   // A document keeps its origin for its whole life; its address may change.
   var head = '1\n' + window.location.origin + '\n';
-  // Made once: every call would otherwise leave one more object behind for
-  // the collector, and at a thousand calls at once it shows.
-  var answerInit = { __proto__: null, detail: null };
+  // One event carries every answer, filled in afresh each time: an event a
+  // call (and its wrapper in the page's world) was a good part of what a
+  // call cost. An answer that arrives while it is out, from inside a
+  // callback that waits on a nested loop, gets an event of its own.
+  var answerEvent = new CustomEvent(ANSWER_EVENT);
   function ignore() {}
 
   port.addEventListener(MESSAGE_EVENT, function (event) {
@@ -42,10 +44,16 @@
 
   function answer(text) {
     if (typeof text !== 'string') return;
-    answerInit.detail = text;
-    var event = new CustomEvent(ANSWER_EVENT, answerInit);
-    answerInit.detail = null;
-    port.dispatchEvent(event);
+    var event = answerEvent || new CustomEvent(ANSWER_EVENT);
+    answerEvent = null;
+    event.initCustomEvent(ANSWER_EVENT, false, false, text);
+    try {
+      port.dispatchEvent(event);
+    } finally {
+      // A large answer is not kept until the next one comes.
+      event.initCustomEvent(ANSWER_EVENT, false, false, null);
+      answerEvent = event;
+    }
   }
 
   // The entry may have run first and asked already, or run later and ask

@@ -35,6 +35,23 @@ const ok = (json) => answer(JSON.stringify(json), { 'Content-Type': 'application
 const FORWARDER = fs.readFileSync(path.join(__dirname, '../../../src/platform/gtk/ipc_forwarder.js'), 'utf8');
 const PAGE_URL = 'https://veltrano.com/app';
 
+// Node's CustomEvent cannot be filled in again, as a browser's can with
+// initCustomEvent, which the scripts use to send every message on one event.
+class CustomEvent extends globalThis.CustomEvent {
+  #detail;
+  constructor(type, init) {
+    super(type, init);
+    this.#detail = init && init.detail !== undefined ? init.detail : null;
+  }
+  get detail() {
+    return this.#detail;
+  }
+  initCustomEvent(type, bubbles, cancelable, detail) {
+    if (type !== this.type) throw new Error(`initCustomEvent changes the type from ${this.type} to ${type}`);
+    this.#detail = detail;
+  }
+}
+
 // A mouse event, for the relatedTarget the two worlds meet by.
 class MouseEvent extends Event {
   constructor(type, init) {
