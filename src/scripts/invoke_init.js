@@ -31,6 +31,11 @@
   // Set by the first network-level failure, never cleared: the rest of this
   // document's calls go by post-message.
   var customSchemeFailed = false;
+  // The options of a call that gave none, written once by the serialiser:
+  // most calls give none, and making the object and serialising it with the
+  // replacer at every call was a good part of what a call cost the page.
+  var NO_OPTIONS_JSON = stringify({ __proto__: null, customProtocolIpcBlocked: false });
+  var NO_OPTIONS_BLOCKED_JSON = stringify({ __proto__: null, customProtocolIpcBlocked: true });
 
   function toIpcValue(key, value) {
     if (value instanceof Map) return Object.fromEntries(value);
@@ -60,8 +65,13 @@
     return (text === '{' ? text : text + ',') + name + json;
   }
 
+  // The call's options with the transport's flag added, as JSON text.
+  function optionsJson(options) {
+    if (options == null) return customSchemeFailed ? NO_OPTIONS_BLOCKED_JSON : NO_OPTIONS_JSON;
+    return stringify(assign({}, options, { customProtocolIpcBlocked: customSchemeFailed }), toIpcValue);
+  }
+
   function sendByMessage(message) {
-    var options = assign({}, message.options, { customProtocolIpcBlocked: customSchemeFailed });
     // Written out member by member with nothing but the + operator: the key
     // is joined to the text here and never becomes a member of an object the
     // serialiser could hand to the page (a toJSON, a replacer, a getter), nor
@@ -69,7 +79,7 @@
     var text = withMember('{', '"cmd":', stringify(message.cmd));
     text = withMember(text, '"callback":', stringify(message.callback));
     text = withMember(text, '"error":', stringify(message.error));
-    text = withMember(text, '"options":', stringify(options, toIpcValue));
+    text = withMember(text, '"options":', optionsJson(message.options));
     text = withMember(text, '"payload":', stringify(message.payload, toIpcValue));
     text = withMember(text, '"__SHELL_INVOKE_KEY__":', INVOKE_KEY_JSON);
     entry.postMessage(text + '}');
