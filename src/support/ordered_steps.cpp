@@ -29,11 +29,7 @@ void OrderedSteps::release(std::uint64_t number, Task step) {
     ++first_waiting_;
     lock.unlock();
     if (due) {
-      try {
-        due();
-      } catch (...) {
-        // As with a pool's task: a step reports its own outcome.
-      }
+      run_guarded(due);
       due = nullptr;  // what it holds goes before the lock is taken again
     }
     lock.lock();

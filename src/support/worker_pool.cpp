@@ -4,7 +4,6 @@
 #include <utility>
 
 namespace veltrano::support {
-namespace {
 
 void run_guarded(Task& task) {
   try {
@@ -13,8 +12,6 @@ void run_guarded(Task& task) {
     // Nothing to report to: see WorkerPool::post.
   }
 }
-
-}  // namespace
 
 WorkerPool::WorkerPool(std::size_t threads) {
   if (threads == 0) threads = 1;

@@ -24,6 +24,11 @@ namespace veltrano::support {
 
 using Task = std::move_only_function<void()>;
 
+// Runs `task`, and drops whatever it throws: every task here reports its
+// own outcome (a command answers through its responder), so there is
+// nobody to hand an exception to.
+void run_guarded(Task& task);
+
 class WorkerPool {
  public:
   // Starts `threads` workers (at least one).
